@@ -1,0 +1,34 @@
+// Process entry: with an option the command line runs and the process exits;
+// otherwise the window starts.
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A closed standard stream would let the next opened file take its number.
+void reabrir_flujos_cerrados() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1) {
+      const int nulo = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (nulo >= 0 && nulo != fd) {
+        dup2(nulo, fd);
+        close(nulo);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  reabrir_flujos_cerrados();
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  (void)args;
+  std::fputs("tesmora\n", stdout);
+  return 0;
+}
