@@ -38,32 +38,39 @@ struct Declarar {
   TipoDato varType = TipoDato::Entero;
   bool isArray = false;
   std::string size = "10";
+  bool operator==(const Declarar&) const = default;
 };
 struct Asignar {
   std::string target;
   std::string expr;
+  bool operator==(const Asignar&) const = default;
 };
 struct Entrada {
   std::string target;
   std::string prompt;
   bool required = true;
+  bool operator==(const Entrada&) const = default;
 };
 struct Salida {
   std::string expr;
   bool newline = true;
+  bool operator==(const Salida&) const = default;
 };
 struct Si {
   std::string cond;
   ListaBloques yes;
   ListaBloques no;
+  bool operator==(const Si&) const = default;
 };
 struct Mientras {
   std::string cond;
   ListaBloques body;
+  bool operator==(const Mientras&) const = default;
 };
 struct HacerMientras {
   std::string cond;
   ListaBloques body;
+  bool operator==(const HacerMientras&) const = default;
 };
 struct Para {
   std::string variable;
@@ -71,13 +78,16 @@ struct Para {
   std::string to = "10";
   std::string step = "1";
   ListaBloques body;
+  bool operator==(const Para&) const = default;
 };
 struct Llamar {
   std::string name;
   std::string args;
+  bool operator==(const Llamar&) const = default;
 };
 struct Comentario {
   std::string text;
+  bool operator==(const Comentario&) const = default;
 };
 }  // namespace contenido
 
@@ -100,6 +110,8 @@ struct ContenidoBloque {
   template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, ContenidoBloque>>>
   ContenidoBloque(T&& alternativa) : v(std::forward<T>(alternativa)) {}
 
+  bool operator==(const ContenidoBloque&) const = default;
+
   template <typename T> bool es() const { return std::holds_alternative<T>(v); }
   template <typename T> T* como() { return std::get_if<T>(&v); }
   template <typename T> const T* como() const { return std::get_if<T>(&v); }
@@ -116,6 +128,7 @@ struct Bloque {
   std::string breakpointCondition;
   ContenidoBloque contenido;
 
+  bool operator==(const Bloque&) const = default;
   Bloque clonar() const { return *this; }
   TipoBloque tipo() const { return contenido.tipo(); }
 };
@@ -124,6 +137,7 @@ struct Param {
   std::string name;
   TipoDato type = TipoDato::Entero;
   bool isArray = false;
+  bool operator==(const Param&) const = default;
 };
 
 struct Funcion {
@@ -134,6 +148,7 @@ struct Funcion {
   std::string returnVar;
   ListaBloques body;
 
+  bool operator==(const Funcion&) const = default;
   Funcion clonar() const { return *this; }
 };
 
@@ -147,6 +162,7 @@ struct Programa {
 
   // The empty program of the "Nuevo" command.
   static Programa nuevo();
+  bool operator==(const Programa&) const = default;
   Programa clonar() const { return *this; }
 };
 
