@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "expr/resultado.hpp"
+#include "modelo/resultado.hpp"
 
 namespace tesmora {
 

@@ -6,10 +6,17 @@
 
 namespace tesmora {
 
+// The error side alone. It converts to any Resultado<T>, so an error can be
+// passed up unchanged: `if (!r) return ErrorTexto{r.error()};`.
+struct ErrorTexto {
+  std::string mensaje;
+};
+
 template <typename T>
 class Resultado {
  public:
   Resultado(T valor) : valor_(std::move(valor)) {}
+  Resultado(ErrorTexto e) : error_(std::move(e.mensaje)) {}
   static Resultado fallo(std::string mensaje) {
     Resultado r;
     r.error_ = std::move(mensaje);
