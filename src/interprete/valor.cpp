@@ -1,0 +1,139 @@
+#include "interprete/valor.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "expr/numero.hpp"
+#include "texto/texto.hpp"
+
+namespace tesmora {
+
+double Valor::a_real() const {
+  if (const auto* e = como_entero()) return static_cast<double>(*e);
+  if (const auto* r = como_real()) return *r;
+  return 0;
+}
+
+std::string Valor::a_texto() const {
+  switch (v.index()) {
+    case 0: return std::to_string(std::get<0>(v));
+    case 1: return real_a_texto(std::get<1>(v));
+    case 2: return std::get<2>(v);
+    default: return std::get<3>(v) ? "Verdadero" : "Falso";
+  }
+}
+
+std::string Valor::texto_depuracion() const {
+  if (const auto* s = como_cadena()) return "\"" + *s + "\"";
+  return a_texto();
+}
+
+std::int64_t real_a_entero(double x) {
+  constexpr double limite = 9223372036854775808.0;  // 2^63
+  if (std::isnan(x)) return 0;
+  if (x >= limite) return std::numeric_limits<std::int64_t>::max();
+  if (x <= -limite) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(x);  // in range: truncates toward zero
+}
+
+std::int64_t negar_entero(std::int64_t x) {
+  return static_cast<std::int64_t>(std::uint64_t{0} - static_cast<std::uint64_t>(x));
+}
+
+std::int64_t abs_entero(std::int64_t x) { return x < 0 ? negar_entero(x) : x; }
+
+Resultado<Valor> operar_aritmetica(Operador op, const Valor& a, const Valor& b) {
+  if (!a.es_numero() || !b.es_numero()) {
+    return ErrorTexto{"El operador '" + std::string(simbolo(op)) + "' requiere números (se obtuvo " +
+                      std::string(nombre_tipo_dato(a.tipo())) + " y " + std::string(nombre_tipo_dato(b.tipo())) +
+                      ")"};
+  }
+  const bool enteros = a.como_entero() && b.como_entero();
+  const double x = a.a_real();
+  const double y = b.a_real();
+  auto numero = [&](double r) { return enteros ? Valor::entero(real_a_entero(r)) : Valor::real(r); };
+  switch (op) {
+    case Operador::Suma: return numero(x + y);
+    case Operador::Resta: return numero(x - y);
+    case Operador::Multiplicacion: return numero(x * y);
+    case Operador::Division:
+      if (y == 0) return ErrorTexto{"División entre cero"};
+      return Valor::real(x / y);
+    case Operador::DivisionEntera:
+      if (y == 0) return ErrorTexto{"División entre cero"};
+      return Valor::entero(real_a_entero(std::trunc(x / y)));
+    case Operador::Modulo:
+      if (y == 0) return ErrorTexto{"Módulo entre cero"};
+      return numero(std::fmod(x, y));
+    case Operador::Potencia: {
+      const double r = std::pow(x, y);
+      return enteros && y >= 0 ? Valor::entero(real_a_entero(r)) : Valor::real(r);
+    }
+    default: return ErrorTexto{"Operador desconocido"};
+  }
+}
+
+namespace {
+
+std::string fijo(double x, int decimales) {
+  char buf[400];  // the largest double in fixed notation takes 309 digits
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimales);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string real_a_texto(double x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x > 0 ? "Infinito" : "-Infinito";
+  if (x == std::trunc(x) && std::fabs(x) < 1e15) return fijo(x, 1);
+  std::string t = fijo(x, 10);
+  t.erase(t.find_last_not_of('0') + 1);
+  if (!t.empty() && t.back() == '.') t.pop_back();
+  return t;
+}
+
+std::string real_a_texto_compacto(double x) {
+  if (x - std::trunc(x) == 0) return std::to_string(real_a_entero(x));
+  return real_a_texto(x);
+}
+
+Resultado<Valor> convertir_a_tipo(const Valor& valor, TipoDato tipo, std::string_view destino) {
+  if (valor.tipo() == tipo) return valor;
+  if (const auto* e = valor.como_entero(); e && tipo == TipoDato::Real) return Valor::real(static_cast<double>(*e));
+  if (const auto* r = valor.como_real(); r && tipo == TipoDato::Entero) {
+    if (*r - std::trunc(*r) == 0) return Valor::entero(real_a_entero(*r));
+    return ErrorTexto{"No se puede asignar el Real " + real_a_texto(*r) + " a " + std::string(destino) +
+                      " (Entero). Usa int() o round() para convertir."};
+  }
+  return ErrorTexto{"Tipo incompatible: no se puede asignar " + std::string(nombre_tipo_dato(valor.tipo())) + " a " +
+                    std::string(destino) + " (" + std::string(nombre_tipo_dato(tipo)) + ")"};
+}
+
+Resultado<Valor> interpretar_entrada(std::string_view respuesta, TipoDato tipo) {
+  if (tipo == TipoDato::Cadena) return Valor::cadena(std::string(respuesta));
+  const std::string_view t = texto::recortar(respuesta);
+  switch (tipo) {
+    case TipoDato::Entero:
+      if (const auto e = leer_entero(t)) return Valor::entero(*e);
+      return ErrorTexto{"Se esperaba un número Entero (ej. 42)"};
+    case TipoDato::Real: {
+      std::string con_punto(t);
+      for (char& c : con_punto)
+        if (c == ',') c = '.';
+      if (const auto r = leer_real(con_punto)) return Valor::real(*r);
+      return ErrorTexto{"Se esperaba un número Real (ej. 3.14)"};
+    }
+    default: {
+      const std::string p = texto::minusculas(t);
+      for (const char* s : {"1", "v", "si", "sí", "true", "verdadero"})
+        if (p == s) return Valor::logico(true);
+      for (const char* s : {"0", "f", "no", "false", "falso"})
+        if (p == s) return Valor::logico(false);
+      return ErrorTexto{"Se esperaba un valor Lógico (Verdadero / Falso)"};
+    }
+  }
+}
+
+}  // namespace tesmora

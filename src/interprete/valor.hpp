@@ -1,0 +1,101 @@
+#pragma once
+// Run-time values of the flowchart language and every conversion between
+// values and texts, plus the integer helpers that keep arithmetic free of
+// undefined behaviour (saturation and wrap-around done explicitly).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "expr/expresion.hpp"
+#include "modelo/programa.hpp"
+#include "modelo/resultado.hpp"
+
+namespace tesmora {
+
+// One value. The alternatives are in TipoDato order (Entero, Real, Cadena,
+// Logico), so tipo() is the variant's index.
+struct Valor {
+  using Variante = std::variant<std::int64_t, double, std::string, bool>;
+  Variante v;
+
+  static Valor entero(std::int64_t x) { return Valor{Variante(std::in_place_index<0>, x)}; }
+  static Valor real(double x) { return Valor{Variante(std::in_place_index<1>, x)}; }
+  static Valor cadena(std::string s) { return Valor{Variante(std::in_place_index<2>, std::move(s))}; }
+  static Valor logico(bool b) { return Valor{Variante(std::in_place_index<3>, b)}; }
+
+  TipoDato tipo() const { return static_cast<TipoDato>(v.index()); }
+  bool es_numero() const { return v.index() <= 1; }
+
+  const std::int64_t* como_entero() const { return std::get_if<0>(&v); }
+  const double* como_real() const { return std::get_if<1>(&v); }
+  const std::string* como_cadena() const { return std::get_if<2>(&v); }
+  const bool* como_logico() const { return std::get_if<3>(&v); }
+
+  // The value of an Entero or Real as a float (an Entero goes to the nearest
+  // float); 0 for other types.
+  double a_real() const;
+
+  // Console text: Real via real_a_texto, Logico "Verdadero"/"Falso".
+  std::string a_texto() const;
+  // Trace, variables panel and messages: as a_texto, a Cadena in double quotes.
+  std::string texto_depuracion() const;
+
+  friend bool operator==(const Valor&, const Valor&) = default;
+};
+
+// What a variable holds once it has a value: a scalar, or a shared array.
+// Copying a Dato (clone) duplicates a scalar and shares an array.
+struct Dato {
+  using Elementos = std::vector<std::optional<Valor>>;
+  using Arreglo = std::shared_ptr<Elementos>;
+  std::variant<Valor, Arreglo> v;
+
+  static Dato escalar(Valor x) { return Dato{std::move(x)}; }
+  // A new array of n elements, all without a value.
+  static Dato arreglo(std::size_t n) { return Dato{std::make_shared<Elementos>(n)}; }
+
+  bool es_arreglo() const { return v.index() == 1; }
+  Valor* como_escalar() { return std::get_if<0>(&v); }
+  const Valor* como_escalar() const { return std::get_if<0>(&v); }
+  Elementos* como_arreglo() { return es_arreglo() ? std::get<1>(v).get() : nullptr; }
+  const Elementos* como_arreglo() const { return es_arreglo() ? std::get<1>(v).get() : nullptr; }
+
+  Dato clone() const { return *this; }
+};
+
+// --- Numbers ---------------------------------------------------------------
+
+// Truncates toward zero and saturates at the 64-bit limits; NaN gives 0.
+std::int64_t real_a_entero(double x);
+// -x with wrap-around: the most negative integer stays as it is.
+std::int64_t negar_entero(std::int64_t x);
+// |x|; the most negative integer stays as it is.
+std::int64_t abs_entero(std::int64_t x);
+
+// The arithmetic operators (Suma, Resta, Multiplicacion, Division,
+// DivisionEntera, Modulo, Potencia) on two numbers. Computed in floating
+// point; an Entero result saturates. Errors: "División entre cero",
+// "Módulo entre cero", and "El operador '{}' requiere números (se obtuvo {} y {})"
+// when an operand is not a number (a Cadena operand of "+" is concatenation,
+// which the caller handles before calling this).
+Resultado<Valor> operar_aritmetica(Operador op, const Valor& a, const Valor& b);
+
+// --- Texts -----------------------------------------------------------------
+
+// 5.0, 0.3333333333, 1000000000000000, "NaN", "Infinito", "-Infinito".
+std::string real_a_texto(double x);
+// An integral value as an Entero prints (10, -3); otherwise real_a_texto.
+std::string real_a_texto_compacto(double x);
+
+// Fits a value to the type of whatever receives it; `destino` names it for
+// messages ("'x'", "'a[2]'", "el parámetro 'n'", ...).
+Resultado<Valor> convertir_a_tipo(const Valor& valor, TipoDato tipo, std::string_view destino);
+
+// Reads a typed answer as a value of the requested type.
+Resultado<Valor> interpretar_entrada(std::string_view respuesta, TipoDato tipo);
+
+}  // namespace tesmora
