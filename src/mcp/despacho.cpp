@@ -1,0 +1,124 @@
+#include "mcp/despacho.hpp"
+
+#include <string>
+
+#include "mcp/herramientas_mcp.hpp"
+#include "cli/json_salida.hpp"
+#include "mcp/recursos_mcp.hpp"
+
+using nlohmann::json;
+
+namespace tesmora {
+
+namespace {
+
+constexpr int METODO_NO_SOPORTADO = -32601;
+constexpr int PARAMETROS_INVALIDOS = -32602;
+constexpr int RECURSO_NO_ENCONTRADO = -32002;
+
+constexpr std::string_view VERSIONES_PROTOCOLO[] = {"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
+
+constexpr std::string_view INSTRUCCIONES =
+    "Tesmora convierte lógica en diagramas de flujo estructurados (.tesmora) que una persona ejecuta paso a paso. "
+    "Antes de generar tu primer diagrama, llama a tesmora_guia (o lee el recurso tesmora://guia): explica el formato, "
+    "los bloques, las expresiones y cómo auditar código. Flujo recomendado: generar el programa → tesmora_validar → "
+    "tesmora_probar_casos con casos felices, de error y de límite → tesmora_guardar en la carpeta diagramas/ → "
+    "tesmora_abrir si la persona quiere verlo. Los archivos sólo se leen y escriben dentro de la carpeta del proyecto.";
+
+struct Falla {
+  int codigo;
+  std::string mensaje;
+};
+
+// A member of an object, or nothing (also when the value is not an object).
+const json* miembro(const json& valor, const char* nombre) {
+  if (!valor.is_object()) return nullptr;
+  const auto it = valor.find(nombre);
+  return it == valor.end() ? nullptr : &*it;
+}
+
+std::string texto_de(const json* valor) {
+  return valor != nullptr && valor->is_string() ? valor->get<std::string>() : std::string();
+}
+
+json inicializar(const json& params) {
+  const json capacidad = {{"listChanged", false}};
+  return {{"capabilities", {{"prompts", capacidad}, {"resources", capacidad}, {"tools", capacidad}}},
+          {"instructions", INSTRUCCIONES},
+          {"protocolVersion", version_protocolo_mcp(miembro(params, "protocolVersion") ? *miembro(params, "protocolVersion")
+                                                                                        : json())},
+          {"serverInfo", {{"name", "tesmora"}, {"title", "Tesmora"}, {"version", "0.2.0"}}}};
+}
+
+std::variant<json, Falla> llamar_herramienta(const std::filesystem::path& raiz, const json& params) {
+  const std::string nombre = texto_de(miembro(params, "name"));
+  const json* argumentos = miembro(params, "arguments");
+  bool conocida = false;
+  for (const auto& definicion : definiciones_herramientas_mcp()) {
+    if (definicion["name"] == nombre) conocida = true;
+  }
+  if (!conocida) return Falla{PARAMETROS_INVALIDOS, "Herramienta desconocida: " + nombre};
+  try {
+    auto resultado = ejecutar_herramienta_mcp(raiz, nombre, argumentos != nullptr ? *argumentos : json::object());
+    if (!resultado) return resultado_herramienta(resultado.error(), true);
+    return resultado_herramienta(*resultado, false);
+  } catch (const std::exception& e) {
+    // A tool must never take the server down; report the fault as the tool's failure.
+    return resultado_herramienta(std::string("Error interno: ") + e.what(), true);
+  }
+}
+
+std::variant<json, Falla> realizar(const std::filesystem::path& raiz, const std::string& metodo, const json& params) {
+  if (metodo == "initialize") return inicializar(params);
+  if (metodo == "ping") return json::object();
+  if (metodo == "tools/list") return json{{"tools", definiciones_herramientas_mcp()}};
+  if (metodo == "tools/call") return llamar_herramienta(raiz, params);
+  if (metodo == "resources/list") return lista_recursos_mcp();
+  if (metodo == "resources/templates/list") return json{{"resourceTemplates", json::array()}};
+  if (metodo == "resources/read") {
+    if (auto contenido = leer_recurso_mcp(texto_de(miembro(params, "uri")))) return *contenido;
+    return Falla{RECURSO_NO_ENCONTRADO, "Recurso no encontrado"};
+  }
+  if (metodo == "prompts/list") return lista_prompts_mcp();
+  if (metodo == "prompts/get") {
+    const json* argumentos = miembro(params, "arguments");
+    if (auto prompt = obtener_prompt_mcp(texto_de(miembro(params, "name")), argumentos ? *argumentos : json()))
+      return *prompt;
+    return Falla{PARAMETROS_INVALIDOS, "Prompt desconocido"};
+  }
+  return Falla{METODO_NO_SOPORTADO, "Método no soportado: " + metodo};
+}
+
+}  // namespace
+
+std::string version_protocolo_mcp(const json& pedida) {
+  if (pedida.is_string()) {
+    const auto& texto = pedida.get_ref<const std::string&>();
+    for (std::string_view v : VERSIONES_PROTOCOLO) {
+      if (texto == v) return texto;
+    }
+  }
+  return std::string(VERSIONES_PROTOCOLO[0]);
+}
+
+json resultado_herramienta(const json& valor, bool es_error) {
+  const std::string texto = valor.is_string() ? valor.get<std::string>() : json_bonito(valor);
+  return {{"content", json::array({{{"type", "text"}, {"text", texto}}})}, {"isError", es_error}};
+}
+
+std::optional<json> atender_peticion_mcp(const std::filesystem::path& raiz, const json& peticion) {
+  const json* id = miembro(peticion, "id");
+  if (id == nullptr) return std::nullopt;
+  const std::string metodo = texto_de(miembro(peticion, "method"));
+  const json* params = miembro(peticion, "params");
+  auto resultado = realizar(raiz, metodo, params != nullptr ? *params : json::object());
+  json respuesta = {{"id", *id}, {"jsonrpc", "2.0"}};
+  if (const auto* falla = std::get_if<Falla>(&resultado)) {
+    respuesta["error"] = {{"code", falla->codigo}, {"message", falla->mensaje}};
+  } else {
+    respuesta["result"] = std::move(std::get<json>(resultado));
+  }
+  return respuesta;
+}
+
+}  // namespace tesmora

@@ -1,0 +1,21 @@
+#pragma once
+// JSON-RPC 2.0 dispatch of the MCP server: one message in, one reply (or none) out.
+#include <filesystem>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+namespace tesmora {
+
+// Answers one message. Messages without an "id" member are notifications and
+// get no reply; every request gets a success or an error reply, never an exception.
+std::optional<nlohmann::json> atender_peticion_mcp(const std::filesystem::path& raiz, const nlohmann::json& peticion);
+
+// The tools/call result: one text item (a JSON string as it is, any other value
+// pretty-printed) and the isError flag.
+nlohmann::json resultado_herramienta(const nlohmann::json& valor, bool es_error);
+
+// The protocol version answered to initialize for the one the client asked for.
+std::string version_protocolo_mcp(const nlohmann::json& pedida);
+
+}  // namespace tesmora

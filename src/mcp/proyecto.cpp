@@ -1,0 +1,176 @@
+#include "mcp/proyecto.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <system_error>
+
+#include "cli/json_salida.hpp"
+#include "texto/texto.hpp"
+
+namespace fs = std::filesystem;
+
+namespace tesmora {
+
+namespace {
+
+std::string texto_de_ruta(const fs::path& p) { return texto::sanear_utf8(p.native()); }
+
+// Drops "." and folds ".." into the name before it (a ".." at the root is dropped).
+fs::path normalizar(const fs::path& p) {
+  fs::path resultado;
+  for (const auto& comp : p) {
+    const auto& s = comp.native();
+    if (s.empty() || s == ".") continue;
+    if (s == "..") {
+      if (resultado.has_filename() && resultado.filename() != "/") resultado = resultado.parent_path();
+      continue;
+    }
+    resultado /= comp;
+  }
+  return resultado;
+}
+
+enum class Existe { No, Si, EnlaceRoto };
+
+Existe existe_sin_seguir(const fs::path& p) {
+  struct stat info {};
+  if (lstat(p.c_str(), &info) != 0) return Existe::No;
+  if (S_ISLNK(info.st_mode) && stat(p.c_str(), &info) != 0) return Existe::EnlaceRoto;
+  return Existe::Si;
+}
+
+// The normalised absolute path with its longest existing prefix replaced by its
+// real path. Nothing when the path passes through a dangling link before its
+// last component (where it would lead cannot be known).
+std::optional<fs::path> canonizar_prefijo(const fs::path& normal) {
+  std::vector<fs::path> componentes(normal.begin(), normal.end());
+  fs::path actual;
+  std::size_t i = 0;
+  for (; i < componentes.size(); ++i) {
+    const fs::path siguiente = actual / componentes[i];
+    const Existe e = existe_sin_seguir(siguiente);
+    if (e == Existe::No) break;
+    if (e == Existe::EnlaceRoto) {
+      // The last component may be a dangling link: it is replaced, never followed.
+      if (i + 1 != componentes.size()) return std::nullopt;
+      actual = siguiente;
+      ++i;
+      break;
+    }
+    std::error_code ec;
+    fs::path real = fs::canonical(siguiente, ec);
+    if (ec) return std::nullopt;
+    actual = std::move(real);
+  }
+  for (; i < componentes.size(); ++i) actual /= componentes[i];
+  return actual;
+}
+
+ErrorTexto fuera_del_proyecto(std::string_view texto, const fs::path& raiz) {
+  return ErrorTexto{"La ruta '" + texto::sanear_utf8(texto) + "' está fuera del proyecto (" + texto_de_ruta(raiz) + ")."};
+}
+
+// Orders paths component by component, each component by its bytes.
+bool antes_por_componentes(const fs::path& a, const fs::path& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](const fs::path& x, const fs::path& y) { return x.native() < y.native(); });
+}
+
+bool extension_tesmora(const fs::path& nombre) {
+  const std::string& s = nombre.native();
+  const auto punto = s.rfind('.');
+  if (punto == std::string::npos || punto == 0) return false;
+  return s.compare(punto + 1, std::string::npos, "tesmora") == 0;
+}
+
+}  // namespace
+
+fs::path raiz_proyecto_mcp() {
+  fs::path raiz;
+  const char* variable = std::getenv("TESMORA_RAIZ");
+  if (variable != nullptr && *variable != '\0') {
+    raiz = variable;
+  } else {
+    std::error_code ec;
+    raiz = fs::current_path(ec);
+    if (ec) raiz = ".";
+  }
+  std::error_code ec;
+  fs::path canonica = fs::canonical(raiz, ec);
+  return ec ? raiz : canonica;
+}
+
+bool dentro_de(const fs::path& raiz, const fs::path& ruta) {
+  auto r = raiz.begin();
+  auto p = ruta.begin();
+  for (; r != raiz.end(); ++r, ++p) {
+    if (r->empty()) continue;  // a trailing separator on the folder
+    if (p == ruta.end() || *p != *r) return false;
+  }
+  return true;
+}
+
+Resultado<fs::path> resolver_ruta_proyecto(const fs::path& raiz, std::string_view texto) {
+  const std::string_view recortado = texto::recortar(texto);
+  fs::path unida = (!recortado.empty() && recortado.front() == '/') ? fs::path(recortado) : raiz / fs::path(recortado);
+  if (recortado.empty()) unida = raiz;
+  const auto resuelta = canonizar_prefijo(normalizar(unida));
+  if (!resuelta || !dentro_de(raiz, *resuelta)) return fuera_del_proyecto(texto, raiz);
+  return *resuelta;
+}
+
+Resultado<fs::path> con_extension_en_proyecto(const fs::path& raiz, const fs::path& ruta, std::string_view extension,
+                                                 std::string_view texto) {
+  fs::path nueva = ruta;
+  if (nueva.extension() != fs::path("." + std::string(extension))) nueva.replace_extension(extension);
+  const auto resuelta = canonizar_prefijo(normalizar(nueva));
+  if (!resuelta || !dentro_de(raiz, *resuelta) || *resuelta == raiz) return fuera_del_proyecto(texto, raiz);
+  return *resuelta;
+}
+
+std::string ruta_relativa_proyecto(const fs::path& raiz, const fs::path& ruta) {
+  auto r = raiz.begin();
+  auto p = ruta.begin();
+  while (r != raiz.end() && p != ruta.end() && *r == *p) ++r, ++p;
+  std::string texto;
+  for (; p != ruta.end(); ++p) {
+    if (p->empty()) continue;
+    if (!texto.empty()) texto += '/';
+    texto += p->native();
+  }
+  return texto::sanear_utf8(texto);
+}
+
+void listar_programas(const fs::path& carpeta, std::vector<fs::path>& lista, int profundidad) {
+  if (profundidad >= 7) return;
+  std::error_code ec;
+  fs::directory_iterator it(carpeta, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::path ruta = carpeta / it->path().filename();
+    const std::string nombre = texto::sanear_utf8(it->path().filename().native());
+    std::error_code ec_tipo;
+    const bool enlace = it->is_symlink(ec_tipo);
+    const bool carpeta_hija = !enlace && fs::is_directory(fs::status(ruta, ec_tipo));
+    if (carpeta_hija && !nombre.starts_with('.') && nombre != "target" && nombre != "node_modules") {
+      listar_programas(ruta, lista, profundidad + 1);
+      continue;
+    }
+    if (extension_tesmora(fs::path(nombre))) lista.push_back(ruta);
+  }
+  if (lista.size() > 1) std::sort(lista.begin(), lista.end(), antes_por_componentes);
+}
+
+std::vector<std::string> lista_de_entradas(const nlohmann::json& valor) {
+  std::vector<std::string> textos;
+  if (!valor.is_array()) return textos;
+  textos.reserve(valor.size());
+  for (const auto& elemento : valor) {
+    textos.push_back(elemento.is_string() ? elemento.get<std::string>() : json_compacto(elemento));
+  }
+  return textos;
+}
+
+}  // namespace tesmora

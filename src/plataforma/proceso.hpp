@@ -1,0 +1,22 @@
+#pragma once
+// Starting another program without waiting for it.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tesmora {
+
+// The path of the running executable, or the operating system's description of
+// why it cannot be had.
+std::optional<std::filesystem::path> ruta_ejecutable_propia(std::string& error);
+
+// Starts `ejecutable` with `argumentos` (the program name is added in front) as
+// an argument vector, no shell involved, its standard streams on the null
+// device. Does not wait for it; the finished process is reaped in the
+// background so that it never lingers as a zombie. Returns the operating
+// system's description of a failure to start it, or nothing.
+std::optional<std::string> lanzar_independiente(const std::filesystem::path& ejecutable,
+                                                const std::vector<std::string>& argumentos);
+
+}  // namespace tesmora

@@ -1,0 +1,140 @@
+// The project-folder sandbox, the program-file listing and the input lists.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "mcp/proyecto.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// A scratch folder holding the project "proj" and a sibling "project2" outside it.
+class Proyecto : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() / ("tesmora_sandbox_" + std::to_string(::getpid()));
+    fs::remove_all(base_);
+    fs::create_directories(base_ / "proj" / "sub");
+    fs::create_directories(base_ / "project2");
+    base_ = fs::canonical(base_);
+    raiz_ = base_ / "proj";
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  void crear(const fs::path& relativa, const std::string& contenido = "{}") {
+    fs::create_directories((raiz_ / relativa).parent_path());
+    std::ofstream(raiz_ / relativa) << contenido;
+  }
+  std::string resolver(const std::string& texto) {
+    auto r = tesmora::resolver_ruta_proyecto(raiz_, texto);
+    return r ? r->native() : "ERROR " + r.error();
+  }
+  std::string fuera(const std::string& texto) {
+    return "ERROR La ruta '" + texto + "' está fuera del proyecto (" + raiz_.native() + ").";
+  }
+
+  fs::path base_;
+  fs::path raiz_;
+};
+
+TEST_F(Proyecto, LexicalResolution) {
+  const std::string r = raiz_.native();
+  const std::pair<std::string, std::string> casos[] = {
+      {"", r},
+      {".", r},
+      {"  sub/./a.tesmora ", r + "/sub/a.tesmora"},
+      {"sub/../../proj/x", r + "/x"},
+      {"nueva/carpeta/x.tesmora", r + "/nueva/carpeta/x.tesmora"},
+      {r + "/a.tesmora", r + "/a.tesmora"},
+      {"../x", fuera("../x")},
+      {"../project2/x", fuera("../project2/x")},
+      {base_.native() + "/project2", fuera(base_.native() + "/project2")},
+      {" /etc/hosts", fuera(" /etc/hosts")},
+      {"/../..", fuera("/../..")},
+  };
+  for (const auto& [texto, esperado] : casos) EXPECT_EQ(resolver(texto), esperado) << texto;
+}
+
+TEST_F(Proyecto, LinksAreResolvedBeforeTheCheck) {
+  fs::create_directory_symlink(base_ / "project2", raiz_ / "afuera");
+  fs::create_symlink(base_ / "project2" / "nada.tesmora", raiz_ / "roto.tesmora");
+  fs::create_directory_symlink(base_ / "project2" / "no_existe", raiz_ / "roto_dir");
+  fs::create_directory_symlink(raiz_ / "sub", raiz_ / "adentro");
+  // A link out of the project is refused, also when the rest of the path does not exist yet.
+  EXPECT_EQ(resolver("afuera"), fuera("afuera"));
+  EXPECT_EQ(resolver("afuera/x.tesmora"), fuera("afuera/x.tesmora"));
+  EXPECT_EQ(resolver("afuera/nuevo/hondo/x.tesmora"), fuera("afuera/nuevo/hondo/x.tesmora"));
+  // A link that stays inside resolves to its target.
+  EXPECT_EQ(resolver("adentro/x.tesmora"), raiz_.native() + "/sub/x.tesmora");
+  // A dangling link as the last name is the link itself (never followed); in the middle it is refused.
+  EXPECT_EQ(resolver("roto.tesmora"), raiz_.native() + "/roto.tesmora");
+  EXPECT_EQ(resolver("roto_dir/x.tesmora"), fuera("roto_dir/x.tesmora"));
+}
+
+TEST_F(Proyecto, ExtensionIsCheckedAgain) {
+  auto con = [&](const std::string& texto, const std::string& ext) -> std::string {
+    auto r = tesmora::resolver_ruta_proyecto(raiz_, texto);
+    if (!r) return "ERROR " + r.error();
+    auto c = tesmora::con_extension_en_proyecto(raiz_, *r, ext, texto);
+    return c ? tesmora::ruta_relativa_proyecto(raiz_, *c) : "ERROR " + c.error();
+  };
+  EXPECT_EQ(con("diagramas/nuevo", "tesmora"), "diagramas/nuevo.tesmora");
+  EXPECT_EQ(con("x.json", "tesmora"), "x.tesmora");
+  EXPECT_EQ(con("a.tesmora", "tesmora"), "a.tesmora");
+  EXPECT_EQ(con("dibujo.png", "svg"), "dibujo.svg");
+  // The project folder itself plus an extension would land beside it.
+  for (const std::string t : {"", ".", "x/..", "sub/.."}) {
+    EXPECT_EQ(con(t, "tesmora"), fuera(t)) << t;
+  }
+  EXPECT_EQ(con("sub/..", "svg"), fuera("sub/.."));
+  // A new name that is a link out of the project is refused too.
+  fs::create_symlink(base_ / "project2" / "x.tesmora", raiz_ / "trampa.tesmora");
+  std::ofstream(base_ / "project2" / "x.tesmora") << "{}";
+  EXPECT_EQ(con("trampa", "tesmora"), fuera("trampa"));
+}
+
+TEST_F(Proyecto, ContainmentIsByComponents) {
+  EXPECT_TRUE(tesmora::dentro_de("/p/proj", "/p/proj"));
+  EXPECT_TRUE(tesmora::dentro_de("/p/proj", "/p/proj/a/b"));
+  EXPECT_FALSE(tesmora::dentro_de("/p/proj", "/p/project2"));
+  EXPECT_FALSE(tesmora::dentro_de("/p/proj", "/p"));
+  EXPECT_EQ(tesmora::ruta_relativa_proyecto("/p/proj", "/p/proj"), "");
+  EXPECT_EQ(tesmora::ruta_relativa_proyecto("/p/proj", "/p/proj/diagramas/login.tesmora"), "diagramas/login.tesmora");
+}
+
+TEST_F(Proyecto, ListingSkipsHiddenBuildAndLinkedFolders) {
+  for (const char* f : {"a/b.tesmora", "a.tesmora", ".oculto/c.tesmora", "target/d.tesmora", "node_modules/e.tesmora",
+                        "f.TESMORA", "g.tesmora.bak", ".tesmora", "1/2/3/4/5/6/seis.tesmora",
+                        "1/2/3/4/5/6/7/siete.tesmora"}) {
+    crear(f);
+  }
+  fs::create_directories(base_ / "project2" / "otros");
+  std::ofstream(base_ / "project2" / "otros" / "ajeno.tesmora") << "{}";
+  fs::create_directory_symlink(base_ / "project2", raiz_ / "enlace");
+  std::vector<fs::path> lista;
+  tesmora::listar_programas(raiz_, lista);
+  std::vector<std::string> relativas;
+  for (const auto& p : lista) relativas.push_back(tesmora::ruta_relativa_proyecto(raiz_, p));
+  EXPECT_EQ(relativas, (std::vector<std::string>{"1/2/3/4/5/6/seis.tesmora", "a/b.tesmora", "a.tesmora"}));
+
+  lista.clear();
+  tesmora::listar_programas(raiz_ / "no_existe", lista);
+  EXPECT_TRUE(lista.empty());
+}
+
+TEST(EntradasMcp, ArraysBecomeTexts) {
+  EXPECT_EQ(tesmora::lista_de_entradas(json::array({"3", 4, true, nullptr, json::array({1, "a"}), json({{"k", 1}})})),
+            (std::vector<std::string>{"3", "4", "true", "null", "[1,\"a\"]", "{\"k\":1}"}));
+  for (const json& v : {json("3,4"), json(nullptr), json(5), json::object()}) {
+    EXPECT_TRUE(tesmora::lista_de_entradas(v).empty()) << v;
+  }
+}
+
+}  // namespace
