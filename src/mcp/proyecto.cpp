@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/json_salida.hpp"
+#include "plataforma/archivos.hpp"
 #include "texto/texto.hpp"
 
 namespace fs = std::filesystem;
@@ -13,8 +14,6 @@ namespace fs = std::filesystem;
 namespace tesmora {
 
 namespace {
-
-std::string texto_de_ruta(const fs::path& p) { return texto::sanear_utf8(p.native()); }
 
 // Drops "." and folds ".." into the name before it (a ".." at the root is dropped).
 fs::path normalizar(const fs::path& p) {
