@@ -18,8 +18,6 @@ constexpr const char* ARCHIVO = "ajustes.json";
 constexpr const char* CLAVES[] = {"modelo", "recientes", "velocidad", "fijo_izq", "fijo_der", "depurar", "consola_min",
                                   "oscuro"};
 
-fs::path carpeta_o_datos(const fs::path& carpeta) { return carpeta.empty() ? directorio_datos() : carpeta; }
-
 // Sets one field from a JSON value of the right type; false when the type is wrong.
 bool poner_campo(Ajustes& a, std::size_t indice, const json& v) {
   switch (indice) {
@@ -105,11 +103,12 @@ Ajustes Ajustes::desde_texto(std::string_view texto) {
   return a;
 }
 
+Ajustes Ajustes::cargar() { return cargar(directorio_datos()); }
+
 Ajustes Ajustes::cargar(const fs::path& carpeta) {
-  const fs::path dir = carpeta_o_datos(carpeta);
   Ajustes a;
   std::string datos;
-  if (!dir.empty() && leer_archivo(dir / ARCHIVO, datos)) a = desde_texto(datos);
+  if (!carpeta.empty() && leer_archivo(carpeta / ARCHIVO, datos)) a = desde_texto(datos);
   a.carpeta = carpeta;
   return a;
 }
@@ -138,9 +137,8 @@ std::string Ajustes::a_texto() const {
 }
 
 bool Ajustes::guardar() const {
-  const fs::path dir = carpeta_o_datos(carpeta);
-  if (dir.empty() || !crear_directorios(dir)) return false;
-  return escribir_atomico(dir / ARCHIVO, a_texto());
+  if (carpeta.empty() || !crear_directorios(carpeta)) return false;
+  return escribir_atomico(carpeta / ARCHIVO, a_texto());
 }
 
 void Ajustes::agregar_reciente(std::string ruta) {

@@ -19,14 +19,16 @@ struct Ajustes {
   bool consola_min = false;          // console panel minimised
   bool oscuro = false;               // dark theme
 
-  // Folder the file lives in; set by cargar. Empty means the data folder.
+  // Folder the file lives in, set by cargar; empty: nowhere to save.
   std::filesystem::path carpeta;
 
   static constexpr std::size_t MAX_RECIENTES = 8;
 
-  // Reads "ajustes.json" of `carpeta` (the data folder when empty). Never
-  // fails: a missing, unreadable or invalid file gives the defaults.
-  static Ajustes cargar(const std::filesystem::path& carpeta = {});
+  // Reads "ajustes.json" of the data folder (directorio_datos). Never fails:
+  // a missing, unreadable or invalid file gives the defaults.
+  static Ajustes cargar();
+  // The same from another folder; an empty path gives the defaults.
+  static Ajustes cargar(const std::filesystem::path& carpeta);
   // Parses the file's text; the defaults on any fault (see cargar).
   static Ajustes desde_texto(std::string_view texto);
 

@@ -305,6 +305,11 @@ class App {
   Instante ahora() const;
   // Replaces the notice with a new one set now.
   void avisar(std::string texto, bool es_error);
+  // Drops the notice once it is older than 3.2 s; while it shows, the time
+  // after which the next frame is wanted (300 ms).
+  std::optional<Reloj::duration> atender_aviso();
+  // The window title: "{title} — {file name or "sin guardar"}{" •" when unsaved} · Tesmora".
+  std::string titulo() const;
   // The data folder's file of that name; none without a data folder.
   std::optional<std::filesystem::path> archivo_datos(const char* nombre) const;
 
@@ -364,6 +369,12 @@ class App {
   const ErroresValidacion& errores_validacion();
   // The functions reachable from `raiz` (its id included).
   std::vector<IdBloque> funciones_alcanzables(const IdBloque& raiz) const;
+  // F5 and the toolbar's run button: pauses a playing run; otherwise starts or
+  // continues one (ejecutar) and plays it, its first step due at once.
+  void ejecutar_o_pausar();
+  // F10 and the step button: stops playing and takes one step in step mode
+  // (a new run shows its first block; a run waiting for input only switches mode).
+  void paso_adelante();
   // Advances a playing run as the per-frame pacing does; the delay after which
   // the next frame is wanted (zero: at once), none when nothing is playing.
   std::optional<Reloj::duration> avanzar_ejecucion();
