@@ -130,9 +130,9 @@ void escribir_trazo(std::string& s, const TrazoDiagrama& t) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, TrazoDiagrama::Linea>) {
           std::string puntos;
-          for (std::size_t i = 0; i < v.puntos.size(); ++i) {
-            if (i > 0) puntos += ' ';
-            punto_polilinea(puntos, v.puntos[i]);
+          for (const PuntoDiagrama& p : v.puntos()) {
+            if (!puntos.empty()) puntos += ' ';
+            punto_polilinea(puntos, p);
           }
           Elemento(s, "polyline")
               .attr("points", puntos)

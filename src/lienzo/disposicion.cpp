@@ -14,11 +14,6 @@ constexpr float CONECTOR = 44.f;
 // Maximum that ignores NaN, like fmax.
 float mayor(float a, float b) { return std::fmax(a, b); }
 
-bool paso_por_omision(std::string_view paso) {
-  const auto p = texto::recortar(paso);
-  return p.empty() || p == "1";
-}
-
 std::uint8_t color_de(TipoBloque t) {
   switch (t) {
     case TipoBloque::Entrada:
@@ -129,7 +124,7 @@ MedidaBloque medir_bloque(const Bloque& b, const MedirTexto& medir) {
 }
 
 void agregar_linea(Disposicion& d, std::initializer_list<PuntoDiagrama> puntos) {
-  d.trazos.push_back(TrazoDiagrama{TrazoDiagrama::Linea{std::vector<PuntoDiagrama>(puntos)}});
+  d.trazos.push_back(TrazoDiagrama{TrazoDiagrama::Linea(puntos)});
 }
 
 template <typename T> void agregar_punto(Disposicion& d, float x, float y) {
@@ -244,6 +239,32 @@ void colocar_bloques(Disposicion& d, const IdBloque& funcion, const MedidaLista&
   agregar_conector(d, funcion, lista, lista.medidas.size(), cx, y);
 }
 
+// How many nodes, strokes and slots a list adds, so the result is allocated once.
+struct Cuenta {
+  std::size_t nodos = 0, trazos = 0, huecos = 0;
+};
+
+void contar_lista(const MedidaLista& lista, Cuenta& c) {
+  c.huecos += lista.medidas.size() + 1;
+  c.trazos += lista.medidas.size() + 1;
+  for (const MedidaBloque& m : lista.medidas) {
+    c.nodos += 1;
+    if (const auto* si = std::get_if<MedidaBloque::Si>(&m.hijos)) {
+      c.trazos += 7;
+      contar_lista(si->no, c);
+      contar_lista(si->si, c);
+    } else if (const auto* cuerpo = std::get_if<MedidaBloque::Cuerpo>(&m.hijos)) {
+      c.trazos += 8;
+      contar_lista(cuerpo->cuerpo, c);
+    } else if (const auto* hacer = std::get_if<MedidaBloque::Hacer>(&m.hijos)) {
+      c.trazos += 7;
+      contar_lista(hacer->cuerpo, c);
+    } else {
+      c.trazos += 1;
+    }
+  }
+}
+
 NodoDiagrama nodo_terminal(std::string id, std::string texto, float cx, float ancho, float y0, float y1) {
   NodoDiagrama n;
   n.id = std::move(id);
@@ -255,6 +276,11 @@ NodoDiagrama nodo_terminal(std::string id, std::string texto, float cx, float an
 }
 
 }  // namespace
+
+bool paso_omitido(std::string_view paso) {
+  const auto p = texto::recortar(paso);
+  return p.empty() || p == "1";
+}
 
 float medir_texto_sin_fuente(std::string_view texto) {
   return static_cast<float>(texto::contar(texto)) * 7.7f;
@@ -285,7 +311,7 @@ std::string rotulo_bloque(const Bloque& bloque) {
         } else if constexpr (std::is_same_v<T, C::Para>) {
           if (c.variable.empty()) return {};
           std::string r = c.variable + " ← " + c.from + " → " + c.to;
-          if (!paso_por_omision(c.step)) r += "  paso " + c.step;
+          if (!paso_omitido(c.step)) r += "  paso " + c.step;
           return r;
         } else if constexpr (std::is_same_v<T, C::Llamar>) {
           return c.name.empty() ? std::string() : c.name + "(" + c.args + ")";
@@ -349,6 +375,11 @@ Disposicion disponer_funcion(const Funcion& funcion, const MedirTexto& medir) {
   const float cx = mayor(cuerpo.izquierda, medio) + 60.f;
 
   Disposicion d;
+  Cuenta cuenta;
+  contar_lista(cuerpo, cuenta);
+  d.nodos.reserve(cuenta.nodos + 2);
+  d.trazos.reserve(cuenta.trazos + 1);
+  d.huecos.reserve(cuenta.huecos);
   d.nodos.push_back(nodo_terminal(funcion.id + ":start", std::move(inicio), cx, ws, 60.f, 102.f));
   colocar_bloques(d, funcion.id, cuerpo, cx, 102.f);
   const float h = cuerpo.alto;

@@ -5,9 +5,12 @@
 //
 // Coordinates are 32-bit floats in the diagram's own space: origin at the top
 // left, x to the right, y downwards.
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,8 +55,19 @@ struct NodoDiagrama {
 };
 
 namespace trazo {
+// A polyline of two to five points, kept inline: a large diagram has tens of
+// thousands of them.
 struct Linea {
-  std::vector<PuntoDiagrama> puntos;  // at least two
+  static constexpr std::size_t MAX_PUNTOS = 5;
+  std::array<PuntoDiagrama, MAX_PUNTOS> p{};
+  std::uint8_t n = 0;
+
+  Linea() = default;
+  Linea(std::initializer_list<PuntoDiagrama> lista) {
+    for (const auto& q : lista)
+      if (n < MAX_PUNTOS) p[n++] = q;
+  }
+  std::span<const PuntoDiagrama> puntos() const { return {p.data(), n}; }
 };
 struct FlechaAbajo {
   PuntoDiagrama pos;  // tip, touching the top of a node
@@ -66,7 +80,7 @@ struct Union {
 };
 struct Etiqueta {
   IdBloque bloque;
-  std::string texto;  // "Verdadero" or "Falso"
+  std::string_view texto;  // "Verdadero" or "Falso" (static text)
   PuntoDiagrama pos;
   Anclaje anclaje_h = Anclaje::Inicio;
   Anclaje anclaje_v = Anclaje::Inicio;
@@ -113,6 +127,9 @@ Disposicion disponer_funcion(const Funcion& funcion, const MedirTexto& medir);
 // One-line caption of a block (possibly empty). Also names blocks in the
 // console and the dialogs.
 std::string rotulo_bloque(const Bloque& bloque);
+// Whether a for loop's step goes unmentioned in captions and pseudocode:
+// blank, or exactly "1" once trimmed.
+bool paso_omitido(std::string_view paso);
 // Captions of more than 46 characters become their first 45 and "…".
 std::string acortar_rotulo(std::string rotulo);
 

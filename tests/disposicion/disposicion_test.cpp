@@ -33,6 +33,8 @@ Funcion funcion_con(ListaBloques cuerpo, std::string nombre = "Main") {
   return f;
 }
 
+std::vector<PuntoDiagrama> puntos(std::span<const PuntoDiagrama> p) { return {p.begin(), p.end()}; }
+
 std::vector<TrazoDiagrama::Etiqueta> etiquetas(const Disposicion& d) {
   std::vector<TrazoDiagrama::Etiqueta> r;
   for (const auto& t : d.trazos)
@@ -55,7 +57,7 @@ TEST(Disposicion, FuncionVaciaConMedidaSinFuente) {
   EXPECT_EQ(d.huecos[0].ubicacion, (Ubicacion{"f1", std::nullopt, Rama::Cuerpo, 0}));
   EXPECT_EQ(d.huecos[0].pos, (PuntoDiagrama{120, 124}));
   ASSERT_EQ(d.trazos.size(), 2u);
-  EXPECT_EQ(d.trazos[0].como<TrazoDiagrama::Linea>()->puntos,
+  EXPECT_EQ(puntos(d.trazos[0].como<TrazoDiagrama::Linea>()->puntos()),
             (std::vector<PuntoDiagrama>{{120, 102}, {120, 146}}));
   EXPECT_EQ(d.trazos[1].como<TrazoDiagrama::FlechaAbajo>()->pos, (PuntoDiagrama{120, 146}));
   EXPECT_FLOAT_EQ(d.ancho, 240);
@@ -181,7 +183,7 @@ TEST(Disposicion, SiEtiquetasYHuecosDeRamas) {
   const auto* union_ = d.trazos[d.trazos.size() - 4].como<TrazoDiagrama::Union>();
   ASSERT_NE(union_, nullptr);
   EXPECT_EQ(union_->pos, (PuntoDiagrama{169, 235}));
-  EXPECT_EQ(d.trazos[d.trazos.size() - 5].como<TrazoDiagrama::Linea>()->puntos,
+  EXPECT_EQ(puntos(d.trazos[d.trazos.size() - 5].como<TrazoDiagrama::Linea>()->puntos()),
             (std::vector<PuntoDiagrama>{{80, 219}, {80, 235}, {258, 235}, {258, 219}}));
 }
 
@@ -190,13 +192,13 @@ TEST(Disposicion, MientrasTrazosEnOrden) {
   // cx = 101 + 60; block top t = 146; node 174..232, middle 203; body 232..276; end 310.
   using P = std::vector<PuntoDiagrama>;
   ASSERT_EQ(d.trazos.size(), 12u);
-  EXPECT_EQ(d.trazos[0].como<TrazoDiagrama::Linea>()->puntos, (P{{161, 102}, {161, 146}}));
-  EXPECT_EQ(d.trazos[1].como<TrazoDiagrama::Linea>()->puntos, (P{{161, 146}, {161, 174}}));
-  EXPECT_EQ(d.trazos[2].como<TrazoDiagrama::Linea>()->puntos, (P{{161, 232}, {161, 276}}));
-  EXPECT_EQ(d.trazos[3].como<TrazoDiagrama::Linea>()->puntos,
+  EXPECT_EQ(puntos(d.trazos[0].como<TrazoDiagrama::Linea>()->puntos()), (P{{161, 102}, {161, 146}}));
+  EXPECT_EQ(puntos(d.trazos[1].como<TrazoDiagrama::Linea>()->puntos()), (P{{161, 146}, {161, 174}}));
+  EXPECT_EQ(puntos(d.trazos[2].como<TrazoDiagrama::Linea>()->puntos()), (P{{161, 232}, {161, 276}}));
+  EXPECT_EQ(puntos(d.trazos[3].como<TrazoDiagrama::Linea>()->puntos()),
             (P{{161, 276}, {161, 292}, {64, 292}, {64, 160}, {161, 160}}));
   EXPECT_EQ(d.trazos[4].como<TrazoDiagrama::FlechaDerecha>()->pos, (PuntoDiagrama{161, 160}));
-  EXPECT_EQ(d.trazos[5].como<TrazoDiagrama::Linea>()->puntos,
+  EXPECT_EQ(puntos(d.trazos[5].como<TrazoDiagrama::Linea>()->puntos()),
             (P{{226, 203}, {278, 203}, {278, 308}, {161, 308}, {161, 310}}));
   EXPECT_EQ(d.trazos[6].como<TrazoDiagrama::Union>()->pos, (PuntoDiagrama{161, 308}));
   const auto* v = d.trazos[7].como<TrazoDiagrama::Etiqueta>();
@@ -212,7 +214,7 @@ TEST(Disposicion, MientrasTrazosEnOrden) {
   EXPECT_EQ(f->anclaje_h, Anclaje::Inicio);
   EXPECT_EQ(f->anclaje_v, Anclaje::Fin);
   EXPECT_EQ(d.trazos[9].como<TrazoDiagrama::FlechaAbajo>()->pos, (PuntoDiagrama{161, 174}));
-  EXPECT_EQ(d.trazos[10].como<TrazoDiagrama::Linea>()->puntos, (P{{161, 310}, {161, 354}}));
+  EXPECT_EQ(puntos(d.trazos[10].como<TrazoDiagrama::Linea>()->puntos()), (P{{161, 310}, {161, 354}}));
   EXPECT_EQ(d.nodos[1].rect, (RectDiagrama{96, 174, 226, 232}));
   EXPECT_EQ(d.huecos[1].ubicacion, (Ubicacion{"f1", "m", Rama::Cuerpo, 0}));
   EXPECT_EQ(d.huecos[1].pos, (PuntoDiagrama{161, 254}));
@@ -247,9 +249,9 @@ TEST(Disposicion, EtiquetasDeParaYHacer) {
     EXPECT_EQ(d.nodos[1].rect, (RectDiagrama{146, 218, 276, 276}));
     EXPECT_EQ(d.huecos[1].pos, (PuntoDiagrama{211, 196}));
     // The loop-back line leaves the node's left corner.
-    EXPECT_EQ(d.trazos[3].como<TrazoDiagrama::Linea>()->puntos,
+    EXPECT_EQ(puntos(d.trazos[3].como<TrazoDiagrama::Linea>()->puntos()),
               (std::vector<PuntoDiagrama>{{146, 247}, {64, 247}, {64, 160}, {211, 160}}));
-    EXPECT_EQ(d.trazos[5].como<TrazoDiagrama::Linea>()->puntos,
+    EXPECT_EQ(puntos(d.trazos[5].como<TrazoDiagrama::Linea>()->puntos()),
               (std::vector<PuntoDiagrama>{{211, 276}, {211, 294}}));
   }
 }

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include "archivo.hpp"
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,13 +12,6 @@ namespace tesmora {
 namespace {
 
 using C = ContenidoBloque;
-
-std::string leer(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> lineas(const std::string& s) {
   std::vector<std::string> r;
@@ -58,7 +52,7 @@ TEST(Svg, DocumentoDeReferencia) {
   f.body = {con_id("b1", C::Entrada{"edad", "Edad", true}),
             con_id("b2", C::Si{"edad >= 18", {}, {con_id("b3", C::Salida{"\"<18\"", true})}})};
   const std::string svg = escribir_svg(disponer_funcion(f, medir_texto_sin_fuente), "Edad & \"más\"");
-  EXPECT_EQ(svg, leer(TESMORA_FUENTES "/tests/exportar/datos/edad.svg"));
+  EXPECT_EQ(svg, prueba::leer_archivo(TESMORA_FUENTES "/tests/exportar/datos/edad.svg"));
 }
 
 TEST(Svg, DisposicionVacia) {
