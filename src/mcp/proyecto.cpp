@@ -6,6 +6,9 @@
 #include <system_error>
 
 #include "cli/json_salida.hpp"
+#include "mcp/json_limitado.hpp"
+#include "modelo/archivo.hpp"
+#include "modelo/arbol.hpp"
 #include "plataforma/archivos.hpp"
 #include "texto/texto.hpp"
 
@@ -160,6 +163,64 @@ void listar_programas(const fs::path& carpeta, std::vector<fs::path>& lista, int
     if (extension_tesmora(fs::path(nombre))) lista.push_back(ruta);
   }
   if (lista.size() > 1) std::sort(lista.begin(), lista.end(), antes_por_componentes);
+}
+
+Resultado<Programa> programa_de_archivo(const fs::path& ruta) {
+  std::string texto;
+  std::string error;
+  if (!leer_archivo(ruta, texto, &error)) return ErrorTexto{"No se pudo leer " + texto_de_ruta(ruta) + ": " + error};
+  if (!texto::utf8_valido(texto)) {
+    return ErrorTexto{"No se pudo leer " + texto_de_ruta(ruta) + ": el archivo no es texto UTF-8 válido"};
+  }
+  auto programa = leer_programa(texto);
+  if (programa) return programa;
+  // The reader's detail may quote pieces of the file; keep only where it stopped.
+  const std::string& mensaje = programa.error();
+  const std::string prefijo = std::string(MENSAJE_NO_VALIDO) + ": ";
+  if (mensaje.rfind(prefijo, 0) != 0) return ErrorTexto{mensaje};
+  const auto lugar = mensaje.rfind(" en la línea ");
+  return ErrorTexto{prefijo + "el contenido no sigue el formato .tesmora" +
+                    (lugar == std::string::npos ? std::string() : mensaje.substr(lugar))};
+}
+
+Resultado<Programa> programa_de_argumentos(const fs::path& raiz, const nlohmann::json& argumentos) {
+  const bool es_objeto = argumentos.is_object();
+  const auto programa = es_objeto ? argumentos.find("programa") : argumentos.end();
+  if (es_objeto && programa != argumentos.end() && !programa->is_null()) {
+    nlohmann::json valor;
+    if (programa->is_string()) {
+      std::string error;
+      auto leido = analizar_json_limitado(programa->get_ref<const std::string&>(), error);
+      if (!leido) return ErrorTexto{"'programa' no es JSON: " + error};
+      valor = std::move(*leido);
+    } else {
+      valor = *programa;
+    }
+    if (valor.is_object()) {
+      if (!valor.contains("format")) valor["format"] = "tesmora";
+      if (!valor.contains("version")) valor["version"] = 1;
+    }
+    return leer_programa(json_compacto(valor));
+  }
+  const auto ruta = es_objeto ? argumentos.find("ruta") : argumentos.end();
+  if (es_objeto && ruta != argumentos.end() && ruta->is_string()) {
+    auto resuelta = resolver_ruta_proyecto(raiz, ruta->get_ref<const std::string&>());
+    if (!resuelta) return ErrorTexto{resuelta.error()};
+    return programa_de_archivo(*resuelta);
+  }
+  return ErrorTexto{"Falta 'programa' (objeto JSON) o 'ruta' (archivo .tesmora)."};
+}
+
+Resultado<std::optional<std::string>> argumento_funcion(const std::vector<Funcion>& funciones,
+                                                        const nlohmann::json& argumentos) {
+  const auto it = argumentos.is_object() ? argumentos.find("funcion") : argumentos.end();
+  if (it == argumentos.end() || !it->is_string()) return std::optional<std::string>();
+  const std::string nombre(texto::recortar(it->get_ref<const std::string&>()));
+  if (nombre.empty()) return std::optional<std::string>();
+  if (nombre.size() == 4 && texto::minusculas(nombre) == "main") return std::optional<std::string>();
+  const Funcion* f = buscar_funcion(funciones, nombre);
+  if (f == nullptr) return ErrorTexto{"No existe la función '" + nombre + "'"};
+  return std::optional<std::string>(f->name);
 }
 
 std::vector<std::string> lista_de_entradas(const nlohmann::json& valor) {

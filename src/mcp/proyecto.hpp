@@ -50,6 +50,24 @@ bool dentro_de(const std::filesystem::path& raiz, const std::filesystem::path& r
 void listar_programas(const std::filesystem::path& carpeta, std::vector<std::filesystem::path>& lista,
                       int profundidad = 0);
 
+// The program a tool works on: from the argument `programa` (an object, or a
+// string holding its JSON text; missing "format" and "version" are filled in)
+// or else from the project file named by `ruta`. Errors are the Spanish texts
+// of the tools; a file that is not a program is refused without quoting any of
+// its content.
+Resultado<Programa> programa_de_argumentos(const std::filesystem::path& raiz, const nlohmann::json& argumentos);
+
+// The program in a file already resolved inside the project: "No se pudo leer
+// {}: {}" when it cannot be read, else the reader's verdict, whose detail is
+// reduced to where reading stopped so that no piece of the file is quoted.
+Resultado<Programa> programa_de_archivo(const std::filesystem::path& ruta);
+
+// The function a run is limited to: nothing for the whole program (no
+// `funcion`, a blank one, or "main" in any case), else the stored name of the
+// function found, or "No existe la función '{}'".
+Resultado<std::optional<std::string>> argumento_funcion(const std::vector<Funcion>& funciones,
+                                                        const nlohmann::json& argumentos);
+
 // One text per element of a JSON array: strings as they are, other values as
 // compact JSON. Anything but an array gives no texts.
 std::vector<std::string> lista_de_entradas(const nlohmann::json& valor);

@@ -138,3 +138,62 @@ TEST(EntradasMcp, ArraysBecomeTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArgumentosMcp, ProgramFromArguments) {
+  const fs::path raiz = fs::temp_directory_path();
+  // Missing format and version are filled in; an object and its JSON text read the same.
+  const json programa = {{"title", "T"}, {"functions", {{{"name", "Main"}}}}};
+  for (const json& p : {programa, json(programa.dump())}) {
+    auto r = tesmora::programa_de_argumentos(raiz, {{"programa", p}});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->format, "tesmora");
+    EXPECT_EQ(r->version, 1u);
+    EXPECT_EQ(r->title, "T");
+  }
+  // Members that are present are kept, so a wrong format is refused by the reader.
+  json otro = programa;
+  otro["format"] = "otro";
+  EXPECT_EQ(tesmora::programa_de_argumentos(raiz, {{"programa", otro}}).error(),
+            "El archivo no es un programa Tesmora válido");
+  otro["format"] = "tesmora";
+  otro["version"] = 7;
+  EXPECT_EQ(tesmora::programa_de_argumentos(raiz, {{"programa", otro}})->version, 7u);
+  // Values that are no program object are refused with a text, not a crash.
+  for (const json& p : {json(5), json(true), json::array({1}), json("[1]"), json("7")}) {
+    EXPECT_FALSE(tesmora::programa_de_argumentos(raiz, {{"programa", p}})) << p;
+  }
+}
+
+TEST(ArgumentosMcp, FunctionToRun) {
+  const tesmora::Programa p = *tesmora::programa_de_argumentos(
+      fs::temp_directory_path(),
+      {{"programa", {{"functions", {{{"name", "Main"}}, {{"name", "Factorial"}}, {{"name", "main2"}}}}}}});
+  struct Caso {
+    json args;
+    std::optional<std::string> funcion;
+    std::string error;
+  };
+  const Caso casos[] = {
+      {json::object(), std::nullopt, ""},
+      {{{"funcion", 5}}, std::nullopt, ""},
+      {{{"funcion", "   "}}, std::nullopt, ""},
+      {{{"funcion", " Main "}}, std::nullopt, ""},
+      {{{"funcion", "mAiN"}}, std::nullopt, ""},
+      {{{"funcion", "factorial"}}, "Factorial", ""},
+      {{{"funcion", " MAIN2"}}, "main2", ""},
+      {{{"funcion", " nada "}}, std::nullopt, "No existe la función 'nada'"},
+  };
+  for (const auto& c : casos) {
+    auto r = tesmora::argumento_funcion(p.functions, c.args);
+    if (!c.error.empty()) {
+      EXPECT_EQ(r.error(), c.error);
+    } else {
+      ASSERT_TRUE(r) << c.args;
+      EXPECT_EQ(*r, c.funcion) << c.args;
+    }
+  }
+}
+
+}  // namespace
