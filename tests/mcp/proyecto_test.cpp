@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -164,6 +165,14 @@ TEST(ArgumentosMcp, ProgramFromArguments) {
   for (const json& p : {json(5), json(true), json::array({1}), json("[1]"), json("7")}) {
     EXPECT_FALSE(tesmora::programa_de_argumentos(raiz, {{"programa", p}})) << p;
   }
+}
+
+TEST_F(Proyecto, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(::mkfifo((raiz_ / "tubo.tesmora").c_str(), 0600), 0);
+  auto r = tesmora::programa_de_argumentos(raiz_, {{"ruta", "tubo.tesmora"}});
+  EXPECT_EQ(r.error(), "No se pudo leer " + raiz_.native() + "/tubo.tesmora: no es un archivo regular");
+  r = tesmora::programa_de_argumentos(raiz_, {{"ruta", "sub"}});
+  EXPECT_EQ(r.error(), "No se pudo leer " + raiz_.native() + "/sub: Is a directory");
 }
 
 TEST(ArgumentosMcp, FunctionToRun) {
