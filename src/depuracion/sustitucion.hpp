@@ -1,0 +1,31 @@
+#pragma once
+// Texts that show what the variables hold during a debug run without running
+// anything: an expression with values in place of names, and watch texts.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesmora {
+
+// What is known of one variable: its value as the variables panel shows it
+// ("?" without a value) and, for an array, one optional text per element.
+struct ValorVisible {
+  std::string texto;
+  std::vector<std::optional<std::string>> elementos;  // empty for scalars
+};
+
+// Lower-case variable name → what it holds (built from the innermost frame of
+// the visible function).
+using TablaValores = std::map<std::string, ValorVisible, std::less<>>;
+
+// The expression with every known variable replaced by its value text (and
+// a[i] by the element's text when i reads as an index in range). Quoted text
+// and calls are left as written.
+std::string sustituir_valores(std::string_view expresion, const TablaValores& tabla);
+
+// One watch text per non-blank name: "x=3", "a=[5, —, 7]", "x=—", "b: aún no".
+std::vector<std::string> textos_vigilancia(const std::vector<std::string>& nombres, const TablaValores& tabla);
+
+}  // namespace tesmora
