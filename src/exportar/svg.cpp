@@ -10,11 +10,19 @@ namespace tesmora {
 
 namespace {
 
-// Whole number, for the document size. Exact halves go to the even neighbour.
-std::string entero(float v) {
+// `v` with exactly `decimales` decimals, rounded like printf's "%.*f" (exact
+// halves go to the even neighbour).
+void fijo(std::string& s, float v, int decimales) {
   char b[64];
-  std::snprintf(b, sizeof b, "%.0f", static_cast<double>(v));
-  return b;
+  const auto r = std::to_chars(b, b + sizeof b, static_cast<double>(v), std::chars_format::fixed, decimales);
+  s.append(b, r.ptr);
+}
+
+// Whole number, for the document size.
+std::string entero(float v) {
+  std::string s;
+  fijo(s, v, 0);
+  return s;
 }
 
 // Shortest text that reads back as the same float, never with an exponent.
@@ -26,9 +34,9 @@ void corto(std::string& s, float v) {
 
 // One polyline point, one decimal each.
 void punto_polilinea(std::string& s, const PuntoDiagrama& p) {
-  char b[96];
-  const int n = std::snprintf(b, sizeof b, "%.1f,%.1f", static_cast<double>(p.x), static_cast<double>(p.y));
-  s.append(b, static_cast<std::size_t>(n));
+  fijo(s, p.x, 1);
+  s += ',';
+  fijo(s, p.y, 1);
 }
 
 // "#rrggbb" in lower case.
