@@ -397,8 +397,9 @@ class Lector {
     if (mirar() == '{') {
       n.clase = NodoJson::Clase::Objeto;
       return objeto(nivel, [&](const std::string& clave) {
-        n.miembros.emplace_back(clave, NodoJson{});
-        return leer_nodo(n.miembros.back().second, nivel + 1);
+        n.miembros.emplace_back();
+        n.miembros.back().clave = clave;
+        return leer_nodo(n.miembros.back(), nivel + 1);
       });
     }
     if (mirar() == '[') {

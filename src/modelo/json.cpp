@@ -94,7 +94,10 @@ NodoJson a_nodo(const json& v) {
       break;
     case json::value_t::object:
       n.clase = NodoJson::Clase::Objeto;
-      for (const auto& [k, e] : v.items()) n.miembros.emplace_back(k, a_nodo(e));
+      for (const auto& [k, e] : v.items()) {
+        n.miembros.push_back(a_nodo(e));
+        n.miembros.back().clave = k;
+      }
       break;
   }
   return n;

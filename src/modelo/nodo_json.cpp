@@ -38,8 +38,8 @@ std::string nombre_tipo(const NodoJson& n, std::size_t desde, std::size_t& indic
     if (n.miembros.size() != 1)
       return "valor inválido: un objeto con " + std::to_string(n.miembros.size()) +
              " miembros, se esperaba un objeto con un solo miembro: el nombre del tipo con valor null";
-    nombre = n.miembros[0].first;
-    const auto& valor = n.miembros[0].second;
+    nombre = n.miembros[0].clave;
+    const auto& valor = n.miembros[0];
     if (valor.clase != NodoJson::Clase::Nulo) return tipo_invalido(describir(valor), "null");
   } else {
     return tipo_invalido(describir(n), esperado);
@@ -272,7 +272,8 @@ std::string bloque_desde_nodo(const NodoJson& n, Bloque& b) {
   Bloque r;
   bool con_id = false, con_punto = false, con_condicion = false;
   const NodoJson* etiqueta = nullptr;
-  for (const auto& [k, v] : n.miembros) {
+  for (const NodoJson& v : n.miembros) {
+    const std::string& k = v.clave;
     std::string d;
     if (k == "id") {
       if (con_id) return campo_repetido(k);
@@ -298,7 +299,8 @@ std::string bloque_desde_nodo(const NodoJson& n, Bloque& b) {
   r.contenido.v = contenido_por_indice(indice);
 
   std::vector<std::string_view> vistos;
-  for (const auto& [k, v] : n.miembros) {
+  for (const NodoJson& v : n.miembros) {
+    const std::string& k = v.clave;
     if (k == "id" || k == "breakpoint" || k == "breakpointCondition" || k == "type") continue;
     if (!es_miembro(indice, k)) continue;
     if (std::find(vistos.begin(), vistos.end(), k) != vistos.end()) return campo_repetido(k);

@@ -20,7 +20,8 @@ struct NodoJson {
   std::string texto;  // a string's value, or a number's literal
   bool real = false;  // a number written with fraction or exponent (or a float in a tree)
   std::vector<NodoJson> elementos;
-  std::vector<std::pair<std::string, NodoJson>> miembros;  // in text order, duplicates kept
+  std::vector<NodoJson> miembros;  // an object's members in text order, duplicates kept
+  std::string clave;               // the key of a member
 };
 
 namespace lectura {
