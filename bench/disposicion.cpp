@@ -47,17 +47,29 @@ void BM_DisponerFuncion5000(benchmark::State& estado) {
 }
 BENCHMARK(BM_DisponerFuncion5000)->Unit(benchmark::kMillisecond);
 
+// As the canvas does it: the layout it keeps is replaced by a fresh one, so
+// the old result is still alive while the new one is built.
+void BM_DisponerFuncion5000ComoLienzo(benchmark::State& estado) {
+  const Funcion f = funcion_grande();
+  const MedirTexto medir = medir_texto_sin_fuente;
+  Disposicion guardada = disponer_funcion(f, medir);
+  for (auto _ : estado) {
+    guardada = disponer_funcion(f, medir);
+    benchmark::DoNotOptimize(guardada.nodos.data());
+  }
+}
+BENCHMARK(BM_DisponerFuncion5000ComoLienzo)->Unit(benchmark::kMillisecond);
+
 // The same layout once the allocator keeps freed pages instead of handing
 // them back to the system: what remains is the engine's own work. On hosts
 // where first touches of fresh pages are expensive (loaded virtual machines)
-// the figure above is dominated by page faults of the ~2 MB result, which
-// glibc maps and unmaps anew on every call.
+// the figures above are dominated by page faults of the ~4 MB result.
+// Registered last: the setting stays for the rest of the process.
 void BM_DisponerFuncion5000MemoriaRetenida(benchmark::State& estado) {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   BM_DisponerFuncion5000(estado);
 }
-BENCHMARK(BM_DisponerFuncion5000MemoriaRetenida)->Unit(benchmark::kMillisecond);
 
 void BM_EscribirSvg5000(benchmark::State& estado) {
   const Disposicion d = disponer_funcion(funcion_grande(), medir_texto_sin_fuente);
@@ -67,6 +79,7 @@ void BM_EscribirSvg5000(benchmark::State& estado) {
   }
 }
 BENCHMARK(BM_EscribirSvg5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisponerFuncion5000MemoriaRetenida)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
