@@ -4,6 +4,7 @@
 
 #include "mcp/herramientas_mcp.hpp"
 #include "cli/json_salida.hpp"
+#include "mcp/json_limitado.hpp"
 #include "mcp/recursos_mcp.hpp"
 
 using nlohmann::json;
@@ -30,29 +31,23 @@ struct Falla {
   std::string mensaje;
 };
 
-// A member of an object, or nothing (also when the value is not an object).
-const json* miembro(const json& valor, const char* nombre) {
-  if (!valor.is_object()) return nullptr;
-  const auto it = valor.find(nombre);
-  return it == valor.end() ? nullptr : &*it;
-}
-
-std::string texto_de(const json* valor) {
-  return valor != nullptr && valor->is_string() ? valor->get<std::string>() : std::string();
+std::string texto_de(const json& valor, const char* nombre) {
+  const std::string* t = texto_json(valor, nombre);
+  return t != nullptr ? *t : std::string();
 }
 
 json inicializar(const json& params) {
   const json capacidad = {{"listChanged", false}};
+  const json* version = miembro_json(params, "protocolVersion");
   return {{"capabilities", {{"prompts", capacidad}, {"resources", capacidad}, {"tools", capacidad}}},
           {"instructions", INSTRUCCIONES},
-          {"protocolVersion", version_protocolo_mcp(miembro(params, "protocolVersion") ? *miembro(params, "protocolVersion")
-                                                                                        : json())},
+          {"protocolVersion", version_protocolo_mcp(version != nullptr ? *version : json())},
           {"serverInfo", {{"name", "tesmora"}, {"title", "Tesmora"}, {"version", "0.2.0"}}}};
 }
 
 std::variant<json, Falla> llamar_herramienta(const std::filesystem::path& raiz, const json& params) {
-  const std::string nombre = texto_de(miembro(params, "name"));
-  const json* argumentos = miembro(params, "arguments");
+  const std::string nombre = texto_de(params, "name");
+  const json* argumentos = miembro_json(params, "arguments");
   bool conocida = false;
   for (const auto& definicion : definiciones_herramientas_mcp()) {
     if (definicion["name"] == nombre) conocida = true;
@@ -76,13 +71,13 @@ std::variant<json, Falla> realizar(const std::filesystem::path& raiz, const std:
   if (metodo == "resources/list") return lista_recursos_mcp();
   if (metodo == "resources/templates/list") return json{{"resourceTemplates", json::array()}};
   if (metodo == "resources/read") {
-    if (auto contenido = leer_recurso_mcp(texto_de(miembro(params, "uri")))) return *contenido;
+    if (auto contenido = leer_recurso_mcp(texto_de(params, "uri"))) return *contenido;
     return Falla{RECURSO_NO_ENCONTRADO, "Recurso no encontrado"};
   }
   if (metodo == "prompts/list") return lista_prompts_mcp();
   if (metodo == "prompts/get") {
-    const json* argumentos = miembro(params, "arguments");
-    if (auto prompt = obtener_prompt_mcp(texto_de(miembro(params, "name")), argumentos ? *argumentos : json()))
+    const json* argumentos = miembro_json(params, "arguments");
+    if (auto prompt = obtener_prompt_mcp(texto_de(params, "name"), argumentos ? *argumentos : json()))
       return *prompt;
     return Falla{PARAMETROS_INVALIDOS, "Prompt desconocido"};
   }
@@ -107,10 +102,10 @@ json resultado_herramienta(const json& valor, bool es_error) {
 }
 
 std::optional<json> atender_peticion_mcp(const std::filesystem::path& raiz, const json& peticion) {
-  const json* id = miembro(peticion, "id");
+  const json* id = miembro_json(peticion, "id");
   if (id == nullptr) return std::nullopt;
-  const std::string metodo = texto_de(miembro(peticion, "method"));
-  const json* params = miembro(peticion, "params");
+  const std::string metodo = texto_de(peticion, "method");
+  const json* params = miembro_json(peticion, "params");
   auto resultado = realizar(raiz, metodo, params != nullptr ? *params : json::object());
   json respuesta = {{"id", *id}, {"jsonrpc", "2.0"}};
   if (const auto* falla = std::get_if<Falla>(&resultado)) {
