@@ -114,6 +114,8 @@ bool dentro_de(const fs::path& raiz, const fs::path& ruta) {
 }
 
 Resultado<fs::path> resolver_ruta_proyecto(const fs::path& raiz, std::string_view texto) {
+  // The system calls would stop reading the path at a NUL byte.
+  if (texto.find('\0') != std::string_view::npos) return fuera_del_proyecto(texto, raiz);
   const std::string_view recortado = texto::recortar(texto);
   fs::path unida = (!recortado.empty() && recortado.front() == '/') ? fs::path(recortado) : raiz / fs::path(recortado);
   if (recortado.empty()) unida = raiz;

@@ -59,6 +59,8 @@ TEST_F(Proyecto, LexicalResolution) {
       {base_.native() + "/project2", fuera(base_.native() + "/project2")},
       {" /etc/hosts", fuera(" /etc/hosts")},
       {"/../..", fuera("/../..")},
+      {std::string("..\0", 3), fuera(std::string("..\0", 3))},
+      {std::string("sub\0/x", 6), fuera(std::string("sub\0/x", 6))},
   };
   for (const auto& [texto, esperado] : casos) EXPECT_EQ(resolver(texto), esperado) << texto;
 }
