@@ -1,5 +1,6 @@
 #include "modelo/json.hpp"
 
+#include "modelo/archivo.hpp"
 #include "modelo/nodo_json.hpp"
 
 namespace tesmora {
@@ -63,8 +64,9 @@ struct Miembros {
   void operator()(const C::Comentario& c) const { o["text"] = c.text; }
 };
 
-NodoJson a_nodo(const json& v) {
-  NodoJson n;
+// Converts a tree to a node; false when it nests deeper than the file
+// allows (the block walks recurse, so an unbounded tree could exhaust the stack).
+bool a_nodo(const json& v, std::size_t nivel, NodoJson& n) {
   switch (v.type()) {
     case json::value_t::null:
     case json::value_t::discarded: n.clase = NodoJson::Clase::Nulo; break;
@@ -89,24 +91,34 @@ NodoJson a_nodo(const json& v) {
     case json::value_t::binary:
     case json::value_t::array:
       n.clase = NodoJson::Clase::Arreglo;
+      if (nivel > LIMITE_ANIDAMIENTO) return false;
       if (v.is_array())
-        for (const json& e : v) n.elementos.push_back(a_nodo(e));
+        for (const json& e : v) {
+          n.elementos.emplace_back();
+          if (!a_nodo(e, nivel + 1, n.elementos.back())) return false;
+        }
       break;
     case json::value_t::object:
       n.clase = NodoJson::Clase::Objeto;
+      if (nivel > LIMITE_ANIDAMIENTO) return false;
       for (const auto& [k, e] : v.items()) {
-        n.miembros.push_back(a_nodo(e));
+        n.miembros.emplace_back();
         n.miembros.back().clave = k;
+        if (!a_nodo(e, nivel + 1, n.miembros.back())) return false;
       }
       break;
   }
-  return n;
+  return true;
 }
 
 template <typename T>
 Resultado<T> desde(const json& v, std::string (*convertir)(const NodoJson&, T&)) {
+  NodoJson n;
+  if (!a_nodo(v, 1, n))
+    return Resultado<T>::fallo("se excedió el límite de anidamiento de " + std::to_string(LIMITE_ANIDAMIENTO) +
+                               " niveles");
   T t{};
-  if (auto d = convertir(a_nodo(v), t); !d.empty()) return Resultado<T>::fallo(std::move(d));
+  if (auto d = convertir(n, t); !d.empty()) return Resultado<T>::fallo(std::move(d));
   return t;
 }
 

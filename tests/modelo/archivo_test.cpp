@@ -177,6 +177,12 @@ TEST(Archivo, EscapesDeControl) {
   const std::string t = escribir_programa(p);
   EXPECT_NE(t.find(R"("title": "\b\f\r\u001f)" "\x7f" R"(\u0000",)"), std::string::npos) << t;
   EXPECT_EQ(leer_programa(t)->title, p.title);
+
+  // A text that is not UTF-8 is written with U+FFFD, so the file still reads.
+  p.title = "a\xC3" "b";
+  const auto leido = leer_programa(escribir_programa(p));
+  ASSERT_TRUE(leido.ok()) << leido.error();
+  EXPECT_EQ(leido->title, "a\xEF\xBF\xBD" "b");
 }
 
 TEST(Archivo, LosEjemplosSeLeenComoSeEscribieron) {

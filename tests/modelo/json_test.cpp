@@ -88,6 +88,19 @@ TEST(ValorJson, LecturaDeBloquesYTipos) {
   for (const json& v : {json::object(), json{{"Real", nullptr}, {"String", nullptr}}, json(1), json("real"), json("None"),
                         json{{"Real", 1}}})
     EXPECT_FALSE(tipo_dato_desde_valor(v).ok()) << v.dump();
+  // A tree nested deeper than a file may be is refused, not walked.
+  // (Built by moving: copying such a tree would recurse in the library itself.)
+  json hondo = json::array();
+  for (int i = 0; i < 50000; ++i) {
+    json envoltura = json::array();
+    envoltura.push_back(std::move(hondo));
+    hondo = std::move(envoltura);
+  }
+  json con_hondo = {{"type", "comment"}};
+  con_hondo["x"] = std::move(hondo);
+  EXPECT_EQ(bloque_desde_valor(con_hondo).error(), "se excedió el límite de anidamiento de 127 niveles");
+  EXPECT_TRUE(bloque_desde_valor(json{{"type", "comment"}, {"x", json::array({json::array()})}}).ok());
+
   EXPECT_EQ(tipo_dato_desde_valor("None").error(),
             "tipo desconocido \"None\", se esperaba uno de `Integer`, `Real`, `String`, `Boolean`");
 }
