@@ -54,24 +54,52 @@ int potencia_enlace(Operador op) {
   return 0;
 }
 
+namespace {
+
+// The lower-case form of a word when it is plain ASCII, else an empty text.
+// The operator and truth words are ASCII, and no other character lower-cases
+// to ASCII letters only except the Kelvin sign (to "k", which none of them
+// contains), so a word with any other character never is one of them.
+std::string palabra_ascii(std::string_view w) {
+  std::string p(w);
+  for (char& c : p) {
+    if (static_cast<unsigned char>(c) >= 0x80) return {};
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return p;
+}
+
+}  // namespace
+
 std::optional<Operador> Token::operador() const {
   if (tipo == Tipo::Simbolo) {
-    static constexpr std::pair<std::string_view, Operador> simbolos[] = {
-        {"!", Operador::No},          {"%", Operador::Modulo},      {"&", Operador::Concatenacion},
-        {"*", Operador::Multiplicacion}, {"+", Operador::Suma},    {"-", Operador::Resta},
-        {"/", Operador::Division},    {"<", Operador::Menor},       {"=", Operador::Igual},
-        {">", Operador::Mayor},       {"^", Operador::Potencia},    {"==", Operador::Igual},
-        {"!=", Operador::Distinto},   {"<>", Operador::Distinto},   {"<=", Operador::MenorIgual},
-        {">=", Operador::MayorIgual}, {"&&", Operador::Y},          {"||", Operador::O},
-    };
-    for (const auto& [s, op] : simbolos)
-      if (texto == s) return op;
+    if (texto.size() == 1) {
+      switch (texto[0]) {
+        case '!': return Operador::No;
+        case '%': return Operador::Modulo;
+        case '&': return Operador::Concatenacion;
+        case '*': return Operador::Multiplicacion;
+        case '+': return Operador::Suma;
+        case '-': return Operador::Resta;
+        case '/': return Operador::Division;
+        case '<': return Operador::Menor;
+        case '=': return Operador::Igual;
+        case '>': return Operador::Mayor;
+        case '^': return Operador::Potencia;
+        default: return std::nullopt;
+      }
+    }
+    if (texto == "==") return Operador::Igual;
+    if (texto == "!=" || texto == "<>") return Operador::Distinto;
+    if (texto == "<=") return Operador::MenorIgual;
+    if (texto == ">=") return Operador::MayorIgual;
+    if (texto == "&&") return Operador::Y;
+    if (texto == "||") return Operador::O;
     return std::nullopt;
   }
   if (tipo == Tipo::Identificador) {
-    // The operator words have three letters at most, of at most 3 bytes each.
-    if (texto.size() > 9) return std::nullopt;
-    const std::string p = texto::minusculas(texto);
+    if (texto.size() > 3) return std::nullopt;
+    const std::string p = palabra_ascii(texto);
     if (p == "or") return Operador::O;
     if (p == "and") return Operador::Y;
     if (p == "not") return Operador::No;
@@ -165,9 +193,15 @@ struct Nodo {
 
 class AnalizadorExpresion {
  public:
-  explicit AnalizadorExpresion(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+  explicit AnalizadorExpresion(std::vector<Token> tokens) : tokens_(std::move(tokens)) {
+    // Each token's operator is looked at from every precedence level that
+    // unwinds over it; work it out once.
+    operadores_.reserve(tokens_.size());
+    for (const Token& t : tokens_) operadores_.push_back(t.operador());
+  }
 
   const Token& actual() const { return tokens_[pos_]; }
+  std::optional<Operador> operador_actual() const { return operadores_[pos_]; }
 
   const Token& siguiente() {
     const Token& t = tokens_[pos_];
@@ -198,7 +232,7 @@ class AnalizadorExpresion {
     if (!izquierda) return izquierda;
     Nodo izq = std::move(izquierda).valor();
     for (;;) {
-      const std::optional<Operador> op = actual().operador();
+      const std::optional<Operador> op = operador_actual();
       if (!op || *op == Operador::No) return izq;
       const int p = potencia_enlace(*op);
       if (p < minimo) return izq;
@@ -221,8 +255,9 @@ class AnalizadorExpresion {
   }
 
   Resultado<Nodo> primario() {
-    const Token t = siguiente();
-    if (const auto op = t.operador()) {
+    const std::optional<Operador> operador = operador_actual();
+    const Token& t = siguiente();
+    if (const auto op = operador) {
       if (*op == Operador::Suma) return expresion(7);
       if (*op == Operador::Resta) return unaria(Operador::Resta, 7);
       if (*op == Operador::No) return unaria(Operador::No, 3);
@@ -240,7 +275,7 @@ class AnalizadorExpresion {
         n.e.v = Expresion::Texto{t.texto};
         break;
       case Token::Tipo::Identificador: {
-        const std::string p = texto::minusculas(t.texto);
+        const std::string p = palabra_ascii(t.texto);
         if (p == "or" || p == "and" || p == "mod" || p == "div")
           return ErrorTexto{"Operador '" + t.texto + "' fuera de lugar"};
         if (p == "true" || p == "verdadero") {
@@ -296,6 +331,7 @@ class AnalizadorExpresion {
   }
 
   std::vector<Token> tokens_;
+  std::vector<std::optional<Operador>> operadores_;
   std::size_t pos_ = 0;
   int profundidad_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "expr/numero.hpp"
 #include "texto/texto.hpp"
@@ -14,7 +15,15 @@ namespace {
 using Args = std::span<const Valor>;
 
 ErrorTexto requiere(std::string_view funcion, std::string_view que) {
-  return ErrorTexto{"'" + std::string(funcion) + "' requiere " + std::string(que)};
+  std::string m = "'";
+  m.append(funcion).append("' requiere ").append(que);
+  return ErrorTexto{std::move(m)};
+}
+
+ErrorTexto error_aridad(std::string_view nombre, std::size_t aridad) {
+  std::string m = "'";
+  m.append(nombre).append("' espera ").append(std::to_string(aridad)).append(" argumento(s)");
+  return ErrorTexto{std::move(m)};
 }
 
 // Argument checks, made in argument order by each function.
@@ -254,7 +263,7 @@ Resultado<const FuncionIntegrada*> resolver_funcion_integrada(std::string_view n
   const FuncionIntegrada* f = buscar_funcion_integrada(nombre);
   if (!f) return ErrorTexto{"La función '" + std::string(nombre) + "' no existe"};
   if (num_argumentos != f->aridad)
-    return ErrorTexto{"'" + std::string(nombre) + "' espera " + std::to_string(f->aridad) + " argumento(s)"};
+    return error_aridad(nombre, f->aridad);
   return f;
 }
 
@@ -272,7 +281,7 @@ double avanzar_azar(std::uint64_t& azar) {
 Resultado<Valor> llamar_funcion_integrada(const FuncionIntegrada& f, std::span<const Valor> argumentos,
                                           std::uint64_t& azar) {
   if (argumentos.size() != f.aridad)
-    return ErrorTexto{"'" + std::string(f.nombre) + "' espera " + std::to_string(f.aridad) + " argumento(s)"};
+    return error_aridad(f.nombre, f.aridad);
   const double r = avanzar_azar(azar);
   return f.implementacion(argumentos, r);
 }
