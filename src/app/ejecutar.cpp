@@ -65,6 +65,7 @@ std::vector<IdBloque> App::funciones_alcanzables(const IdBloque& raiz) const {
 
 bool App::ejecutar() {
   if (ejecucion && ejecucion->en_curso()) return true;
+  if (programa.functions.empty()) return false;
 
   // The root: the chosen function when it is another than the first.
   const IdBloque& primera = programa.functions.front().id;

@@ -63,15 +63,22 @@ std::optional<std::string> variable_entorno(const char* nombre) {
 }
 
 bool leer_archivo(const fs::path& ruta, std::string& datos, std::string* error) {
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking open, so that a named pipe cannot hang the caller.
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     poner(error, texto_errno(errno));
     return false;
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
     ::close(fd);
-    poner(error, texto_errno(EISDIR));
+    poner(error, texto_errno(e));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    poner(error, S_ISDIR(st.st_mode) ? texto_errno(EISDIR) : std::string("No es un archivo regular"));
     return false;
   }
   std::string leido;

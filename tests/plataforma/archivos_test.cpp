@@ -93,6 +93,11 @@ TEST_F(CarpetaTemporal, LecturaDeArchivoFaltanteDaElErrorDelSistema) {
   EXPECT_FALSE(leer_archivo(dir / "nada", datos, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(leer_archivo(dir, datos, &error));
+  // A named pipe with no writer is refused at once instead of blocking.
+  ASSERT_EQ(::mkfifo((dir / "tubo").c_str(), 0600), 0);
+  error.clear();
+  EXPECT_FALSE(leer_archivo(dir / "tubo", datos, &error));
+  EXPECT_EQ(error, "No es un archivo regular");
 }
 
 TEST_F(CarpetaTemporal, CrearDirectoriosConPadresYModo) {
