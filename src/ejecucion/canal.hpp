@@ -12,11 +12,16 @@
 // The run driver and the interpreter thread hand control back and forth once
 // per block, so a receive first spins briefly (only on machines with more than
 // one core) before it sleeps on the condition variable; a send wakes the
-// receiver only when it is actually asleep.
+// receiver only when it is actually asleep. The spin adapts: it grows while
+// values keep arriving during it and shrinks while they do not (a paused run,
+// or a machine so busy that the other side is not running), so an idle wait
+// costs almost nothing.
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -147,7 +152,10 @@ class Receptor {
   std::optional<T> recibir() {
     if (!estado_) return std::nullopt;
     auto& e = *estado_;
-    if (detalle_canal::conviene_girar() && e.en_cola.load(std::memory_order_acquire) == 0) girar();
+    if (detalle_canal::conviene_girar() && e.en_cola.load(std::memory_order_acquire) == 0) {
+      if (girar()) giro_ns_ = std::min(giro_ns_ * 2, GIRO_MAXIMO_NS);
+      else giro_ns_ = std::max(giro_ns_ / 2, GIRO_MINIMO_NS);
+    }
     std::unique_lock<std::mutex> l(e.mutex);
     while (e.cola.empty() && e.emisores > 0) {
       e.durmiendo = true;
@@ -201,18 +209,21 @@ class Receptor {
     return valor;
   }
 
-  // Busy-waits up to about 50 µs for a value or for the close.
-  void girar() {
+  // Busy-waits up to giro_ns_ for a value or for the close; true when one came.
+  bool girar() {
     auto& e = *estado_;
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::nanoseconds(giro_ns_);
     for (unsigned i = 1;; ++i) {
-      if (e.en_cola.load(std::memory_order_acquire) != 0 || e.sin_emisores.load(std::memory_order_acquire)) return;
+      if (e.en_cola.load(std::memory_order_acquire) != 0 || e.sin_emisores.load(std::memory_order_acquire)) return true;
       detalle_canal::pausa_breve();
-      if ((i & 63) == 0 && std::chrono::steady_clock::now() >= limite) return;
+      if ((i & 15) == 0 && std::chrono::steady_clock::now() >= limite) return false;
     }
   }
 
+  static constexpr std::int64_t GIRO_MINIMO_NS = 500;
+  static constexpr std::int64_t GIRO_MAXIMO_NS = 50000;
   std::shared_ptr<detalle_canal::Estado<T>> estado_;
+  std::int64_t giro_ns_ = GIRO_MAXIMO_NS;
 };
 
 template <typename T>

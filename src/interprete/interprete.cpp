@@ -1,0 +1,325 @@
+// Interpreter state, call frames and expression evaluation.
+#include "interprete/interprete.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "interprete/integradas.hpp"
+#include "interprete/internos.hpp"
+#include "texto/texto.hpp"
+
+namespace tesmora {
+
+using namespace interno;
+
+const std::string& FalloEjecucion::texto() const {
+  static const std::string vacio;
+  if (auto* m = std::get_if<Mensaje>(&v)) return m->texto;
+  return vacio;
+}
+
+std::string clave_nombre(std::string_view nombre) {
+  std::string r(nombre);
+  for (char& c : r) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) return texto::minusculas(nombre);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return r;
+}
+
+Ejecutado<Variable*> buscar_variable(std::vector<MarcoLlamada>& marcos, std::string_view nombre) {
+  if (!marcos.empty()) {
+    auto& vars = marcos.back().variables;
+    auto it = vars.find(clave_nombre(nombre));
+    if (it != vars.end()) return &it->second;
+  }
+  return fallo("La variable '" + std::string(nombre) + "' no ha sido declarada");
+}
+
+std::pair<bool, std::size_t> indice_funcion(const std::vector<Funcion>& funciones, std::string_view nombre) {
+  const std::string clave = clave_nombre(nombre);
+  for (std::size_t i = 0; i < funciones.size(); ++i) {
+    if (clave_nombre(funciones[i].name) == clave) return {true, i};
+  }
+  return {false, funciones.size()};
+}
+
+std::vector<VariableVisible> MarcoLlamada::variables_visibles() const {
+  std::vector<VariableVisible> r;
+  r.reserve(orden.size());
+  for (const auto& clave : orden) {
+    auto it = variables.find(clave);
+    if (it == variables.end()) continue;
+    const Variable& v = it->second;
+    VariableVisible vis;
+    vis.nombre = v.nombre;
+    vis.tipo = v.tipo;
+    vis.es_arreglo = v.es_arreglo;
+    if (v.contenido) {
+      if (const Arreglo* a = arreglo_de(*v.contenido)) {
+        vis.es_arreglo = true;
+        std::string n = "[";
+        n += std::to_string(a->size());
+        n += ']';
+        vis.valor = std::move(n);
+        vis.elementos.reserve(a->size());
+        for (const auto& el : *a) {
+          if (el) vis.elementos.emplace_back(el->texto_depuracion());
+          else vis.elementos.emplace_back(std::nullopt);
+        }
+      } else {
+        vis.es_arreglo = false;
+        vis.valor = escalar_de(*v.contenido)->texto_depuracion();
+      }
+    }
+    r.push_back(std::move(vis));
+  }
+  return r;
+}
+
+Interprete::Interprete(Emisor<EventoEjecucion> ev, Receptor<Orden> ord, Programa prog, std::uint64_t semilla)
+    : eventos(std::move(ev)), ordenes(std::move(ord)), programa(std::move(prog)), azar(estado_inicial_azar(semilla)) {
+  // Frames never move while a block holds a pointer into one.
+  marcos.reserve(LIMITE_MARCOS + 1);
+}
+
+std::vector<MarcoLlamadaVisible> Interprete::marcos_visibles() const {
+  std::vector<MarcoLlamadaVisible> r;
+  r.reserve(marcos.size());
+  for (const auto& m : marcos) {
+    r.push_back(MarcoLlamadaVisible{programa.functions[m.funcion].name, m.variables_visibles(), m.id});
+  }
+  return r;
+}
+
+Ejecutado<const Expresion*> Interprete::analizada(const std::string& texto) {
+  auto& hueco = analizadas_[&texto];
+  if (!hueco) hueco = std::make_unique<Resultado<Expresion>>(analizar_expresion(texto));
+  if (!*hueco) return fallo(hueco->error());
+  return &hueco->valor();
+}
+
+Ejecutado<const std::vector<Expresion>*> Interprete::argumentos_analizados(const std::string& texto) {
+  auto& hueco = argumentos_[&texto];
+  if (!hueco) hueco = std::make_unique<Resultado<std::vector<Expresion>>>(analizar_argumentos(texto));
+  if (!*hueco) return fallo(hueco->error());
+  return &hueco->valor();
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation
+
+Ejecutado<Valor> Interprete::evaluar(const Expresion& e) {
+  switch (e.v.index()) {
+    case 0: {  // Numero
+      const auto& n = std::get<Expresion::Numero>(e.v);
+      if (n.entero) return Valor::entero(real_a_entero(n.valor));
+      return Valor::real(n.valor);
+    }
+    case 1: return Valor::cadena(std::get<Expresion::Texto>(e.v).texto);
+    case 2: return Valor::logico(std::get<Expresion::Logico>(e.v).valor);
+    case 3: {  // Variable
+      auto var = buscar_variable(marcos, std::get<Expresion::Variable>(e.v).nombre);
+      if (!var) return std::move(var).fallo();
+      const Variable& v = **var;
+      if (!v.contenido) return fallo("La variable '" + v.nombre + "' no tiene valor asignado");
+      if (const Valor* x = escalar_de(*v.contenido)) return *x;
+      return fallo("Se esperaba un valor, no un arreglo completo");
+    }
+    case 4: return evaluar_indexado(std::get<Expresion::Indice>(e.v));
+    case 5: return evaluar_llamada(std::get<Expresion::Llamada>(e.v));
+    case 6: {  // Unaria
+      const auto& u = std::get<Expresion::Unaria>(e.v);
+      auto x = evaluar(*u.operando);
+      if (!x) return x;
+      if (u.op == Operador::No) {
+        if (const bool* b = x->como_logico()) return Valor::logico(!*b);
+        return fallo("'not' requiere un valor Lógico");
+      }
+      if (const std::int64_t* i = x->como_entero()) {
+        return Valor::entero(negar_entero(*i));
+      }
+      if (const double* r = x->como_real()) return Valor::real(-*r);
+      return fallo("'-' requiere un número");
+    }
+    default: return evaluar_binaria(std::get<Expresion::Binaria>(e.v));
+  }
+}
+
+Ejecutado<std::size_t> Interprete::evaluar_indice(const Expresion& indice, std::size_t tamano, std::string_view nombre) {
+  auto x = evaluar(indice);
+  if (!x) return std::move(x).fallo();
+  const std::int64_t* i = x->como_entero();
+  if (!i) return fallo("El índice de '" + std::string(nombre) + "' debe ser Entero");
+  if (static_cast<std::uint64_t>(*i) < tamano) return static_cast<std::size_t>(*i);
+  return fallo("Índice fuera de rango: " + std::string(nombre) + "[" + std::to_string(*i) + "] (tamaño " +
+               std::to_string(tamano) + ", válidos 0.." + std::to_string(static_cast<std::int64_t>(tamano) - 1) +
+               ")");
+}
+
+Ejecutado<Valor> Interprete::evaluar_indexado(const Expresion::Indice& ix) {
+  const auto* base = ix.base->como<Expresion::Variable>();
+  if (!base) return fallo("Sólo se pueden indexar variables");
+  auto var = buscar_variable(marcos, base->nombre);
+  if (!var) return std::move(var).fallo();
+  const std::string nombre = (*var)->nombre;
+  if ((*var)->contenido) {
+    if (Arreglo* a = arreglo_de(*(*var)->contenido)) {
+      // Keep the array alive even if evaluating the index runs code.
+      Dato ref = (*var)->contenido->clone();
+      auto i = evaluar_indice(*ix.indice, a->size(), nombre);
+      if (!i) return std::move(i).fallo();
+      const Arreglo& arr = *arreglo_de(ref);
+      if (!arr[*i]) return fallo(nombre + "[" + std::to_string(*i) + "] no tiene valor asignado");
+      return *arr[*i];
+    }
+    if (const std::string* s = escalar_de(*(*var)->contenido)->como_cadena()) {
+      const std::string copia = *s;
+      auto i = evaluar_indice(*ix.indice, texto::contar(copia), nombre);
+      if (!i) return std::move(i).fallo();
+      return Valor::cadena(texto::subcadena(copia, *i, 1));
+    }
+  }
+  return fallo("'" + nombre + "' no es un arreglo");
+}
+
+Ejecutado<Valor> Interprete::evaluar_llamada(const Expresion::Llamada& l) {
+  const auto [hallada, k] = indice_funcion(programa.functions, l.nombre);
+  if (!hallada) return llamar_integrada(l);
+  if (evaluando) return fallo("En una condición de paro no se pueden llamar funciones propias");
+  if (k == 0) return fallo("No se puede llamar a Main");
+  const Funcion& f = programa.functions[k];
+  if (f.returnType == TipoRetorno::Ninguno) return fallo("'" + f.name + "' no retorna valor; usa un bloque Llamar");
+  auto datos = asignar_argumentos(k, l.argumentos);
+  if (!datos) return std::move(datos).fallo();
+  auto r = llamar_funcion(k, std::move(*datos));
+  if (!r) return std::move(r).fallo();
+  if (*r) {
+    if (const Valor* x = escalar_de(**r)) return *x;
+  }
+  return fallo("Se esperaba un valor, no un arreglo completo");
+}
+
+Ejecutado<Valor> Interprete::llamar_integrada(const Expresion::Llamada& l) {
+  auto f = resolver_funcion_integrada(l.nombre, l.argumentos.size());
+  if (!f) return fallo(f.error());
+  if (es_funcion_size(**f)) {
+    const auto* v = l.argumentos[0].como<Expresion::Variable>();
+    if (!v) return fallo("'size' requiere un arreglo");
+    auto var = buscar_variable(marcos, v->nombre);
+    if (!var) return std::move(var).fallo();
+    if ((*var)->contenido) {
+      if (const Arreglo* a = arreglo_de(*(*var)->contenido)) return Valor::entero(static_cast<std::int64_t>(a->size()));
+    }
+    return fallo("'" + v->nombre + "' no es un arreglo");
+  }
+  std::vector<Valor> valores;
+  valores.reserve(l.argumentos.size());
+  for (const auto& a : l.argumentos) {
+    auto x = evaluar(a);
+    if (!x) return x;
+    valores.push_back(std::move(*x));
+  }
+  auto resultado = llamar_funcion_integrada(**f, valores, azar);
+  if (!resultado) return fallo(resultado.error());
+  return std::move(resultado).valor();
+}
+
+namespace {
+
+
+std::string nombre_tipo(const Valor& v) { return std::string(nombre_tipo_dato(v.tipo())); }
+
+}  // namespace
+
+Ejecutado<Valor> Interprete::evaluar_binaria(const Expresion::Binaria& b) {
+  if (b.op == Operador::Y || b.op == Operador::O) {
+    std::string msj = "'";
+    msj += simbolo(b.op);
+    msj += "' requiere valores Lógicos";
+    auto l = evaluar(*b.izquierda);
+    if (!l) return l;
+    const bool* bl = l->como_logico();
+    if (!bl) return fallo(msj);
+    if (b.op == Operador::Y && !*bl) return Valor::logico(false);
+    if (b.op == Operador::O && *bl) return Valor::logico(true);
+    auto r = evaluar(*b.derecha);
+    if (!r) return r;
+    if (const bool* br = r->como_logico()) return Valor::logico(*br);
+    return fallo(msj);
+  }
+
+  auto l = evaluar(*b.izquierda);
+  if (!l) return l;
+  auto r = evaluar(*b.derecha);
+  if (!r) return r;
+  const Valor& a = *l;
+  const Valor& c = *r;
+
+  switch (b.op) {
+    case Operador::Concatenacion: return concatenar(a, c);
+    case Operador::Suma:
+      if (a.como_cadena() || c.como_cadena()) return concatenar(a, c);
+      [[fallthrough]];
+    case Operador::Resta:
+    case Operador::Multiplicacion:
+    case Operador::Division:
+    case Operador::DivisionEntera:
+    case Operador::Modulo:
+    case Operador::Potencia: {
+      auto x = operar_aritmetica(b.op, a, c);
+      if (!x) return fallo(x.error());
+      return std::move(x).valor();
+    }
+    case Operador::Igual:
+    case Operador::Distinto:
+    case Operador::Menor:
+    case Operador::MenorIgual:
+    case Operador::Mayor:
+    case Operador::MayorIgual: {
+      int o = 0;
+      if (a.es_numero() && c.es_numero()) {
+        const double x = a.a_real();
+        const double y = c.a_real();
+        o = static_cast<int>(x >= y) - static_cast<int>(x <= y);
+      } else if (a.como_cadena() && c.como_cadena()) {
+        const int k = a.como_cadena()->compare(*c.como_cadena());
+        o = (k > 0) - (k < 0);
+      } else if (a.como_logico() && c.como_logico()) {
+        o = static_cast<int>(*a.como_logico()) - static_cast<int>(*c.como_logico());
+      } else {
+        return fallo("No se puede comparar " + nombre_tipo(a) + " con " + nombre_tipo(c));
+      }
+      switch (b.op) {
+        case Operador::Igual: return Valor::logico(o == 0);
+        case Operador::Distinto: return Valor::logico(o != 0);
+        case Operador::Menor: return Valor::logico(o == -1);
+        case Operador::MenorIgual: return Valor::logico(o != 1);
+        case Operador::Mayor: return Valor::logico(o == 1);
+        default: return Valor::logico(o != -1);
+      }
+    }
+    default: return fallo("Operador desconocido");
+  }
+}
+
+Ejecutado<bool> Interprete::evaluar_condicion(const std::string& texto) {
+  auto e = analizada(texto);
+  if (!e) return std::move(e).fallo();
+  auto x = evaluar(**e);
+  if (!x) return std::move(x).fallo();
+  if (const bool* b = x->como_logico()) return *b;
+  return fallo("La condición debe ser Lógica, se obtuvo " + nombre_tipo(*x) + " (" + x->texto_depuracion() + ")");
+}
+
+Ejecutado<double> Interprete::evaluar_numero(const std::string& texto) {
+  auto e = analizada(texto);
+  if (!e) return std::move(e).fallo();
+  auto x = evaluar(**e);
+  if (!x) return std::move(x).fallo();
+  if (!x->es_numero()) return fallo("Se esperaba un número en '" + texto + "'");
+  return x->a_real();
+}
+
+}  // namespace tesmora

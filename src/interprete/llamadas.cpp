@@ -1,0 +1,196 @@
+// Calls of the program's functions and the body of the interpreter thread.
+#include <new>
+#include <stdexcept>
+
+#include "interprete/interprete.hpp"
+#include "interprete/internos.hpp"
+
+namespace tesmora {
+
+using namespace interno;
+
+namespace {
+const std::size_t TAMANO_MAXIMO_PARAMETRO = 10000;
+}
+
+Ejecutado<std::vector<Dato>> Interprete::asignar_argumentos(std::size_t k, const std::vector<Expresion>& argumentos) {
+  const Funcion& f = programa.functions[k];
+  if (argumentos.size() != f.params.size()) {
+    return fallo("'" + f.name + "' espera " + std::to_string(f.params.size()) + " argumento(s) pero recibió " +
+                 std::to_string(argumentos.size()));
+  }
+  std::vector<Dato> datos;
+  datos.reserve(argumentos.size());
+  for (std::size_t i = 0; i < argumentos.size(); ++i) {
+    const Param& p = f.params[i];
+    if (p.isArray) {
+      const auto* v = argumentos[i].como<Expresion::Variable>();
+      if (!v) return fallo("El parámetro '" + p.name + "' requiere una variable arreglo");
+      auto var = buscar_variable(marcos, v->nombre);
+      if (!var) return std::move(var).fallo();
+      const Variable& x = **var;
+      if (!x.contenido || !arreglo_de(*x.contenido)) return fallo("'" + v->nombre + "' no es un arreglo");
+      if (x.tipo != p.type) {
+        return fallo("El arreglo '" + v->nombre + "' es " + std::string(nombre_tipo_dato(x.tipo)) + " pero '" +
+                     p.name + "' espera " + std::string(nombre_tipo_dato(p.type)));
+      }
+      datos.push_back(x.contenido->clone());
+    } else {
+      auto x = evaluar(argumentos[i]);
+      if (!x) return std::move(x).fallo();
+      datos.push_back(Dato::escalar(std::move(*x)));
+    }
+  }
+  return datos;
+}
+
+Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::vector<Dato> datos) {
+  if (marcos.size() >= LIMITE_MARCOS) {
+    return fallo("Desbordamiento de pila: más de " + std::to_string(LIMITE_MARCOS) +
+                 " llamadas anidadas (¿recursión infinita?)");
+  }
+  const Funcion& f = programa.functions[k];
+  ++llamadas;
+  MarcoLlamada marco;
+  marco.id = llamadas;
+  marco.funcion = k;
+  for (std::size_t i = 0; i < f.params.size() && i < datos.size(); ++i) {
+    const Param& p = f.params[i];
+    Variable v;
+    v.nombre = p.name;
+    v.tipo = p.type;
+    v.es_arreglo = p.isArray;
+    if (Valor* x = escalar_de(datos[i])) {
+      auto convertido = ajustar_a_tipo(std::move(*x), p.type, [&] { return "el parámetro '" + p.name + "'"; });
+      if (!convertido) return std::move(convertido).fallo();
+      v.contenido = Dato::escalar(std::move(*convertido));
+    } else {
+      v.contenido = std::move(datos[i]);
+    }
+    std::string clave = clave_nombre(p.name);
+    marco.variables.insert_or_assign(clave, std::move(v));
+    marco.orden.push_back(std::move(clave));
+  }
+  marcos.push_back(std::move(marco));
+  const std::string anterior = bloque_actual;
+
+  if (Falla fa = punto_de_paso(f.id + ":start")) return std::move(*fa);
+  if (Falla fa = ejecutar_bloques(f.body)) return std::move(*fa);
+  const std::string fin = f.id + ":end";
+  if (Falla fa = punto_de_paso(fin)) return std::move(*fa);
+
+  std::optional<Dato> resultado;
+  if (f.returnType != TipoRetorno::Ninguno) {
+    auto var = buscar_variable(marcos, f.returnVar);
+    if (!var) return std::move(var).fallo();
+    if (!(*var)->contenido) {
+      return fallo("La función '" + f.name + "' termina sin asignar valor a '" + f.returnVar + "'");
+    }
+    resultado = (*var)->contenido->clone();
+    if (const Valor* x = escalar_de(*resultado)) {
+      registrar_traza("Retornar " + f.returnVar + " = " + x->texto_depuracion(), fin, TipoTraza::Llamada);
+    }
+  }
+  marcos.pop_back();
+  bloque_actual = anterior;
+  return resultado;
+}
+
+Ejecutado<Valor> Interprete::pedir_valor(const std::string& bloque, const std::string& etiqueta, TipoDato tipo,
+                                         const std::string& mensaje) {
+  SolicitudEntrada s;
+  s.bloque = bloque;
+  s.etiqueta = etiqueta;
+  s.mensaje = mensaje;
+  s.requerido = true;
+  s.tipo = tipo;
+  return leer_respuesta(std::move(s));
+}
+
+namespace {
+
+// Runs the whole program or one function alone; gives how the run ended.
+Falla correr(Interprete& it, const std::optional<IdBloque>& solo_funcion) {
+  const auto& funciones = it.programa.functions;
+  std::size_t k = 0;
+  if (solo_funcion) {
+    for (std::size_t i = 0; i < funciones.size(); ++i) {
+      if (funciones[i].id == *solo_funcion) {
+        k = i;
+        break;
+      }
+    }
+  }
+  if (k == 0) {
+    if (funciones.empty()) return std::nullopt;
+    auto r = it.llamar_funcion(0, {});
+    if (!r) return std::move(r).fallo();
+    return std::nullopt;
+  }
+
+  const Funcion& f = funciones[k];
+  const std::string inicio = f.id + ":start";
+  std::vector<Dato> datos;
+  std::string argumentos;
+  for (const Param& p : f.params) {
+    if (!argumentos.empty()) argumentos += ", ";
+    if (!p.isArray) {
+      auto v = it.pedir_valor(inicio, p.name, p.type, "Parámetro " + p.name + " de " + f.name);
+      if (!v) return std::move(v).fallo();
+      argumentos += v->texto_depuracion();
+      datos.push_back(Dato::escalar(std::move(*v)));
+      continue;
+    }
+    std::int64_t tamano = 0;
+    while (tamano < 1 || tamano > static_cast<std::int64_t>(TAMANO_MAXIMO_PARAMETRO)) {
+      auto v = it.pedir_valor(inicio, "tamaño de " + p.name, TipoDato::Entero,
+                              "¿Cuántos elementos tiene el arreglo " + p.name + "?");
+      if (!v) return std::move(v).fallo();
+      tamano = *v->como_entero();
+    }
+    Dato arreglo = Dato::arreglo(static_cast<std::size_t>(tamano));
+    Arreglo& elementos = *arreglo_de(arreglo);
+    argumentos += "[";
+    for (std::int64_t i = 0; i < tamano; ++i) {
+      const std::string indice = p.name + "[" + std::to_string(i) + "]";
+      auto v = it.pedir_valor(inicio, indice, p.type, "Parámetro " + indice + " de " + f.name);
+      if (!v) return std::move(v).fallo();
+      if (i) argumentos += ", ";
+      argumentos += v->texto_depuracion();
+      elementos[static_cast<std::size_t>(i)] = std::move(*v);
+    }
+    argumentos += "]";
+    datos.push_back(std::move(arreglo));
+  }
+  const std::string llamada = f.name + "(" + argumentos + ")";
+  it.eventos.enviar(EventoEjecucion::Traza{"Ejecutar sólo " + llamada, inicio, f.name, TipoTraza::Llamada});
+  auto r = it.llamar_funcion(k, std::move(datos));
+  if (!r) return std::move(r).fallo();
+  std::string texto;
+  if (*r && escalar_de(**r)) texto = llamada + " = " + escalar_de(**r)->a_texto();
+  else texto = llamada + " terminó";
+  it.eventos.enviar(EventoEjecucion::Salida{std::move(texto), f.id + ":end", true});
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ejecutar_programa(Emisor<EventoEjecucion> eventos, Receptor<Orden> ordenes, Programa programa,
+                       std::uint64_t semilla, std::optional<IdBloque> solo_funcion) {
+  Interprete it(std::move(eventos), std::move(ordenes), std::move(programa), semilla);
+  Falla final;
+  try {
+    final = correr(it, solo_funcion);
+  } catch (const std::bad_alloc&) {
+    final = fallo(SIN_MEMORIA);
+  } catch (const std::length_error&) {
+    final = fallo(SIN_MEMORIA);
+  }
+  if (!final) {
+    it.eventos.enviar(EventoEjecucion::Terminado{});
+  } else if (!final->es_interrumpida()) {
+    it.eventos.enviar(EventoEjecucion::Error{final->texto(), it.bloque_actual});
+  }
+}
+
+}  // namespace tesmora

@@ -1,0 +1,215 @@
+// Whole runs through the run driver: the example programs, the console, the
+// trace, counts, limits, and what happens when a run is dropped.
+#include <gtest/gtest.h>
+
+#include "ayuda.hpp"
+#include "ejemplos/ejemplos.hpp"
+
+namespace tesmora {
+namespace {
+
+using namespace prueba;
+using V = std::vector<std::string>;
+
+struct CasoEjemplo {
+  const char* nombre;
+  Programa (*construir)();
+  V respuestas;
+  V consola;
+};
+
+TEST(Ejemplos, CorrenConSusEntradasDeMuestra) {
+  const CasoEjemplo casos[] = {
+      {"saludo", ejemplo_saludo, {"Ana"}, {"Ana", "Hola, Ana!", "Programa finalizado · 5 pasos"}},
+      {"mayor", ejemplo_mayor, {"3", "9", "4"}, {"3", "9", "4", "El mayor es 9", "Programa finalizado · 10 pasos"}},
+      {"factorial", ejemplo_factorial, {"5"}, {"5", "5! = 120", "Programa finalizado · 31 pasos"}},
+      {"factorial fuera", ejemplo_factorial, {"13"}, {"13", "Fuera de rango", "Programa finalizado · 6 pasos"}},
+      {"promedio",
+       ejemplo_promedio,
+       {"3", "8", "", "9.5"},
+       {"3", "8", "", "9.5", "Promedio: 5.8333333333", "Programa finalizado · 19 pasos"}},
+      {"adivina",
+       ejemplo_adivina,
+       {"50", "70", "60"},
+       {"50", "Más alto ↑", "70", "Más bajo ↓", "60", "¡Correcto en 3 intentos!", "Programa finalizado · 22 pasos"}},
+      {"fibonacci", ejemplo_fibonacci, {"7"}, {"7", "0 1 1 2 3 5 8 ", "Programa finalizado · 50 pasos"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    SesionEjecucion s = correr(c.construir(), c.respuestas);
+    EXPECT_EQ(consola(s), c.consola);
+    EXPECT_EQ(s.estado, EstadoSesion::Terminada);
+    EXPECT_EQ(s.entradas, c.respuestas);
+    EXPECT_FALSE(s.lugar.has_value());
+    EXPECT_EQ(s.consola.back().tipo, TipoLinea::Sistema);
+  }
+}
+
+TEST(Ejemplos, FactorialRegistraLlamadasYConteos) {
+  Programa p = ejemplo_factorial();
+  SesionEjecucion s = correr(p, {"3"});
+  const Funcion& fact = p.functions[1];
+  EXPECT_EQ(s.conteo.at(fact.id + ":start"), 3u);
+  EXPECT_EQ(s.conteo.at(fact.id + ":end"), 3u);
+  EXPECT_EQ(s.conteo.at(p.functions[0].id + ":start"), 1u);
+  const V t = traza(s);
+  EXPECT_EQ(t.front(), "Declarar Entero n");
+  EXPECT_NE(std::find(t.begin(), t.end(), "Retornar r = 6"), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "r ← n * Factorial(n - 1)  ⇒  6"), t.end());
+  EXPECT_EQ(t.back(), "Escribir n & \"! = \" & Factorial(n)  ⇒  \"3! = 6\"");
+  // The record of the return belongs to the called function.
+  for (const auto& r : s.traza) {
+    if (r.texto.rfind("Retornar", 0) == 0) {
+      EXPECT_EQ(r.funcion, "Factorial");
+      EXPECT_EQ(r.bloque, fact.id + ":end");
+      EXPECT_EQ(r.tipo, TipoTraza::Llamada);
+    }
+  }
+}
+
+TEST(Sesion, ProgramaVacioSeDetieneEnElInicioYTermina) {
+  Programa p = programa(ListaBloques{});
+  const std::string main = p.functions[0].id;
+  SesionEjecucion s = SesionEjecucion::iniciar(p, 1, std::nullopt);
+  EXPECT_EQ(s.estado, EstadoSesion::EnPaso);
+  EXPECT_EQ(s.pasos, 1u);
+  ASSERT_TRUE(s.lugar);
+  EXPECT_EQ(*s.lugar, (LugarEjecucion{main + ":start", main}));
+  ASSERT_EQ(s.marcos.size(), 1u);
+  EXPECT_EQ(s.marcos[0].nombre, "Main");
+  EXPECT_EQ(s.marcos[0].id, 1u);
+  s.responder("ignorada");  // wrong state: nothing happens
+  EXPECT_TRUE(s.entradas.empty());
+  s.avanzar();
+  EXPECT_EQ(s.lugar->bloque, main + ":end");
+  EXPECT_EQ(s.marcos_previos.size(), 1u);
+  s.avanzar();
+  EXPECT_EQ(s.estado, EstadoSesion::Terminada);
+  EXPECT_EQ(consola(s), V{"Programa finalizado · 2 pasos"});
+  EXPECT_EQ(s.conteo.at(main + ":start"), 1u);
+  EXPECT_EQ(s.conteo.at(main + ":end"), 1u);
+  s.avanzar();  // final state: nothing happens
+  EXPECT_EQ(s.pasos, 2u);
+}
+
+TEST(Sesion, UneSalidasSinSaltoYElEcoCortaLaLinea) {
+  Bloque a = escribir("\"a\"", false);
+  const std::string id_a = a.id;
+  SesionEjecucion s = correr(programa({declarar("x"), std::move(a), escribir("\"b\""), escribir("\"c\"", false),
+                                       leer("x"), escribir("\"d\"")}),
+                             {"4"});
+  EXPECT_EQ(consola(s), (V{"ab", "c", "4", "d", "Programa finalizado · 8 pasos"}));
+  EXPECT_EQ(s.consola[0].bloque, id_a);
+  EXPECT_EQ(s.consola[2].tipo, TipoLinea::Entrada);
+  ASSERT_TRUE(s.consola[2].entrada);
+  EXPECT_EQ(s.consola[2].entrada->etiqueta, "x");
+  EXPECT_EQ(s.consola[2].entrada->tipo, TipoDato::Entero);
+}
+
+TEST(Sesion, RespuestasRechazadasSePreguntanOtraVez) {
+  Bloque pide = leer("n", true, "Edad");
+  const std::string id = pide.id;
+  SesionEjecucion s = correr(programa({declarar("n"), std::move(pide), escribir("n * 2")}), {"abc", "  ", "21"});
+  EXPECT_EQ(consola(s), (V{"abc", "Se esperaba un número Entero (ej. 42)", "  ", "Este dato es requerido", "21", "42",
+                           "Programa finalizado · 5 pasos"}));
+  EXPECT_EQ(s.consola[1].tipo, TipoLinea::Error);
+  EXPECT_EQ(s.consola[1].bloque, id);
+  EXPECT_EQ(s.conteo.at(id), 1u);  // asking again is not a new step
+}
+
+TEST(Sesion, EsperaEntradaConLaSolicitudCompleta) {
+  Programa p = programa({declarar("v", TipoDato::Real), leer("v", false, "Valor"), escribir("v")});
+  SesionEjecucion s = correr(p, {"x"});
+  ASSERT_EQ(s.estado, EstadoSesion::EsperandoEntrada);
+  ASSERT_TRUE(s.pendiente);
+  EXPECT_EQ(s.pendiente->etiqueta, "v");
+  EXPECT_EQ(s.pendiente->mensaje, "Valor");
+  EXPECT_EQ(s.pendiente->error, "Se esperaba un número Real (ej. 3.14)");
+  EXPECT_FALSE(s.pendiente->requerido);
+  EXPECT_EQ(s.pendiente->tipo, TipoDato::Real);
+  EXPECT_FALSE(s.marcos.empty());  // the variables stay visible while the run waits
+  s.avanzar();                     // wrong state: nothing happens
+  EXPECT_EQ(s.estado, EstadoSesion::EsperandoEntrada);
+  s.responder("");
+  while (s.estado == EstadoSesion::EnPaso) s.avanzar();
+  EXPECT_EQ(consola(s)[3], "0.0");  // a blank optional answer stores the empty value
+}
+
+TEST(Sesion, ErrorDeEjecucionNombraElBloque) {
+  Bloque malo = asignar("x", "10 / (x - 1)");
+  const std::string id = malo.id;
+  Programa p = programa({declarar("x"), asignar("x", "1"), std::move(malo), escribir("x")});
+  SesionEjecucion s = correr(p);
+  EXPECT_EQ(s.estado, EstadoSesion::Detenida);
+  ASSERT_TRUE(s.error_final);
+  EXPECT_EQ(*s.error_final, (ErrorFinal{"División entre cero", id}));
+  EXPECT_EQ(s.consola.back().tipo, TipoLinea::Error);
+  EXPECT_EQ(s.consola.back().bloque, id);
+  EXPECT_EQ(*s.lugar, (LugarEjecucion{id, p.functions[0].id}));
+}
+
+TEST(Sesion, LimiteDePasosDetieneUnCicloInfinito) {
+  Bloque ciclo = mientras("verdadero", {});
+  const std::string id = ciclo.id;
+  SesionEjecucion s = correr(programa({std::move(ciclo)}));
+  EXPECT_EQ(s.estado, EstadoSesion::Detenida);
+  EXPECT_EQ(s.pasos, 1000000u);
+  EXPECT_EQ(*s.error_final, (ErrorFinal{"Se alcanzó el límite de 1000000 pasos (¿ciclo infinito?)", id}));
+  EXPECT_EQ(s.traza.size(), 4998u);  // 999,998 loop tests, trimmed by 1000 at a time
+  EXPECT_EQ(s.rama.at(id), true);
+}
+
+TEST(Sesion, LaTrazaDescartaLosMilMasViejos) {
+  // One Declarar record, then one Para record per test: 5000 tests make 5001 records.
+  Bloque ciclo = para("i", "1", "4999", "", {});
+  const std::string id = ciclo.id;
+  SesionEjecucion s = correr(programa({declarar("i"), std::move(ciclo)}));
+  ASSERT_EQ(s.estado, EstadoSesion::Terminada);
+  ASSERT_EQ(s.traza.size(), 4001u);
+  EXPECT_EQ(s.traza.front().texto, "Para i = 1000 (hasta 4999)  ⇒  continúa");
+  EXPECT_EQ(s.traza.back().texto, "Para i = 5000 (hasta 4999)  ⇒  termina");
+  EXPECT_EQ(s.rama.at(id), false);
+  EXPECT_EQ(s.ultimo_resultado.at(id).texto, "termina");
+  EXPECT_EQ(s.conteo.at(id), 5000u);
+
+  SesionEjecucion t = correr(programa({declarar("i"), para("i", "1", "5998", "", {})}));
+  EXPECT_EQ(t.traza.size(), 5000u);  // 6000 records
+}
+
+TEST(Sesion, SoltarLaSesionTerminaElHilo) {
+  Programa ciclo = programa({declarar("x"), asignar("x", "0"), mientras("verdadero", {asignar("x", "x + 1")})});
+  Programa pide = programa({declarar("x"), leer("x")});
+  {
+    SesionEjecucion a = SesionEjecucion::iniciar(ciclo, 1, std::nullopt);
+    for (int i = 0; i < 10; ++i) a.avanzar();
+    SesionEjecucion b = correr(pide);
+    ASSERT_EQ(b.estado, EstadoSesion::EsperandoEntrada);
+    SesionEjecucion c = SesionEjecucion::iniciar(ciclo, 1, std::nullopt);
+    (void)c.evaluar_condicion("x > 3");
+    EXPECT_EQ(hilos_interprete_activos(), 3u);
+  }
+  EXPECT_TRUE(hilos_terminados());
+}
+
+TEST(Sesion, CondicionesDeParoSinEfectos) {
+  Programa p = programa({declarar("x"), asignar("x", "5"), asignar("x", "random(1000)"), escribir("x")});
+  SesionEjecucion s = SesionEjecucion::iniciar(p, 12345, std::nullopt);
+  using R = std::variant<bool, std::string>;
+  EXPECT_EQ(s.evaluar_condicion("x > 3"), R(std::string("La variable 'x' no ha sido declarada")));
+  s.avanzar();
+  s.avanzar();
+  s.avanzar();  // x = 5, paused before the random draw
+  EXPECT_EQ(s.evaluar_condicion("x > 3"), R(true));
+  EXPECT_EQ(s.evaluar_condicion("X = 4"), R(false));
+  EXPECT_EQ(s.evaluar_condicion("x +"), R(std::string("Expresión incompleta")));
+  EXPECT_EQ(s.evaluar_condicion("x"), R(std::string("debe ser Lógica, se obtuvo Entero")));
+  EXPECT_EQ(s.evaluar_condicion("Main()"), R(std::string("En una condición de paro no se pueden llamar funciones propias")));
+  EXPECT_EQ(s.evaluar_condicion("random(1000) >= 0"), R(true));
+  while (s.en_curso()) s.avanzar();
+  SesionEjecucion sin = correr(p);
+  EXPECT_EQ(consola(s)[0], consola(sin)[0]);  // the draw did not move
+  EXPECT_EQ(consola(s)[0], "595");
+}
+
+}  // namespace
+}  // namespace tesmora
