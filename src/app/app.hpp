@@ -31,6 +31,7 @@
 namespace tesmora {
 
 class App;
+class Ventana;
 
 // Instants of the monotonic clock.
 using Reloj = std::chrono::steady_clock;
@@ -154,6 +155,7 @@ struct PeticionDialogo {
   std::string filtro;                    // filter name ("Tesmora", "Imagen SVG", "Texto")
   std::string extension;                 // "tesmora", "svg", "txt"
   std::optional<std::string> sugerido;   // proposed file name (save only)
+  bool agrega_extension = false;         // a name chosen without extension gets `extension`
 };
 
 // What the application state takes from its surroundings, so that tests can
@@ -385,6 +387,27 @@ class App {
                                                  const BuscarVariable& variable);
   // Writes the API key file with mode 0600 (folder 0700), atomically.
   static bool escribir_llave(const std::filesystem::path& carpeta, const std::string& llave, std::string* error);
+
+  // --- the window (actualizar.cpp, atajos.cpp, comandos_archivo.cpp) ---
+  // One frame: timers, shortcuts, dropped files, pacing, backup, title,
+  // notice, then the panels, the pop-up menu and its command, the dialogs,
+  // the drag label and the notice toast. Needs a current toolkit frame.
+  void update(Ventana& ventana);
+  // Lays out the open dialog windows (dialogos/).
+  void mostrar_dialogos();
+  // Esc while the agent works: cancels the turn and says so in the chat.
+  void detener_agente();
+  // New, example, open (dialog or path), delete a function: asks first when
+  // there are unsaved changes (deleting a function never asks).
+  void pedir_accion_archivo(AccionArchivo accion);
+  // Performs the action without asking.
+  void realizar_accion_archivo(AccionArchivo accion);
+  // Saves to `ruta`, or through the save dialog with `como` or without a path.
+  void guardar(bool como);
+  // Writes an export through the save dialog (no extension added).
+  void exportar(std::string texto, std::string extension, std::string filtro);
+  // Adds the functions of another program file, as one undoable change.
+  void importar_funciones();
 };
 
 // Deferred commands of the pop-up menu's block items.

@@ -1,0 +1,228 @@
+// The per-frame update: timers and input first, then the panels, the pop-up
+// menu and its deferred command, the dialogs, the drag label and the notice.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "app/app.hpp"
+#include "app/atajos.hpp"
+#include "estilo/fuentes.hpp"
+#include "estilo/tema.hpp"
+#include "marco/marco.hpp"
+#include "plataforma/gui_ventana.hpp"
+
+namespace tesmora {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr ImGuiWindowFlags PANEL = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                   ImGuiWindowFlags_NoFocusOnAppearing;
+constexpr ImGuiWindowFlags FLOTANTE = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
+                                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+
+// Margins of a panel: left, right, top, bottom.
+struct Margen {
+  float izq, der, arr, aba;
+};
+
+// A fixed panel filled with the theme's background, no border; `dibujar`
+// lays out its content inside the margins.
+template <typename F>
+void panel(const char* id, ImVec2 pos, ImVec2 tam, Margen m, F&& dibujar) {
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(tam);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, fondo());
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::Begin(id, nullptr, PANEL);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+  const ImVec2 min(pos.x + m.izq, pos.y + m.arr);
+  const ImVec2 max(pos.x + tam.x - m.der, pos.y + tam.y - m.aba);
+  ImGui::SetCursorScreenPos(min);
+  // The content area inside the margins, so widths and clipping follow them.
+  ImGui::BeginChild("##contenido", ImVec2(std::max(1.0f, max.x - min.x), std::max(1.0f, max.y - min.y)), false,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                        ImGuiWindowFlags_NoBackground);
+  dibujar(ImVec4(min.x, min.y, max.x, max.y));
+  ImGui::EndChild();
+  ImGui::End();
+}
+
+const char* nombre_de_tipo(TipoBloque t) {
+  static std::string nombres[10];
+  std::string& n = nombres[static_cast<int>(t)];
+  if (n.empty()) n = std::string(etiqueta_tipo_bloque(t));
+  return n.c_str();
+}
+
+// The floating menu; runs the command chosen in it once.
+void menu_y_comando(App& app) {
+  if (!app.menu_abierto) return;
+  MenuEmergente menu = std::move(*app.menu_abierto);
+  app.menu_abierto.reset();
+  Vec2f p = menu.posicion();
+  if (std::holds_alternative<MenuEmergente::Insertar>(menu.v)) {
+    p.x -= 170;
+    p.y += 14;
+  }
+  ImGui::SetNextWindowPos(ImVec2(p.x, p.y));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, OSCURO ? rgb(0x121914) : rgb(0xffffff));
+  ImGui::PushStyleColor(ImGuiCol_Border, OSCURO ? rgb(0x2a342e) : rgb(0xd5dad7));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 6));
+  ImGui::Begin("##menu-lienzo", nullptr, FLOTANTE & ~ImGuiWindowFlags_NoFocusOnAppearing);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor(2);
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindowRead());
+  const ImVec2 min = ImGui::GetWindowPos();
+  const ImVec2 tam = ImGui::GetWindowSize();
+  dibujar_sombra(ImGui::GetBackgroundDrawList(), min, ImVec2(min.x + tam.x, min.y + tam.y), 6.0f, 36);
+  AccionPendiente pendiente;
+  mostrar_menu_izquierdo(menu, pendiente, app);
+  ImGui::End();
+
+  if (pendiente) {
+    pendiente(app);
+    return;
+  }
+  const ImGuiIO& io = ImGui::GetIO();
+  bool pulsado_fuera = false;
+  for (int b = 0; b < 3; ++b) {
+    if (ImGui::IsMouseClicked(b)) {
+      const ImVec2 m = io.MousePos;
+      if (m.x < min.x || m.y < min.y || m.x > min.x + tam.x || m.y > min.y + tam.y) pulsado_fuera = true;
+    }
+  }
+  if (pulsado_fuera || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) return;
+  if (!app.menu_abierto) app.menu_abierto = std::move(menu);
+}
+
+// A non-interactive floating box in front of everything.
+template <typename F>
+void caja_flotante(const char* id, ImVec2 pos, ImVec2 pivote, ImU32 relleno, ImVec4 margen, F&& dibujar) {
+  ImGui::SetNextWindowPos(pos, ImGuiCond_Always, pivote);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, relleno);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(margen.x, margen.z));
+  ImGui::Begin(id, nullptr, FLOTANTE | ImGuiWindowFlags_NoInputs);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindowRead());
+  dibujar();
+  ImGui::End();
+}
+
+void rotulo_arrastre(App& app, Ventana& ventana) {
+  if (!app.arrastre) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  if (!ImGui::IsAnyMouseDown()) {
+    app.arrastre.reset();
+    return;
+  }
+  if (!ImGui::IsMousePosValid()) return;
+  std::string texto;
+  if (const auto* t = std::get_if<Arrastre::Tipo>(&app.arrastre->v)) {
+    texto = nombre_de_tipo(t->tipo);
+  } else {
+    texto = io.KeyAlt ? "Copiar bloque" : "Mover bloque";
+  }
+  ventana.poner_cursor(CursorVentana::ManoCerrada);
+  caja_flotante("##rotulo-arrastre", ImVec2(io.MousePos.x + 12, io.MousePos.y + 12), ImVec2(0, 0),
+                OSCURO ? rgb(0x26302a) : rgb(0x000000), ImVec4(12, 12, 7, 7), [&] {
+                  empujar_fuente(Familia::Proporcional, 13.0f);
+                  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32_WHITE);
+                  ImGui::TextUnformatted(texto.c_str());
+                  ImGui::PopStyleColor();
+                  ImGui::PopFont();
+                });
+}
+
+void aviso_flotante(const App& app) {
+  if (!app.aviso) return;
+  const ImVec2 pantalla = ImGui::GetIO().DisplaySize;
+  const float ancho = std::min(pantalla.x, 640.0f);
+  const ImU32 relleno = app.aviso->es_error ? (OSCURO ? rgb(0xef4444) : rgb(0xb91c1c))
+                                            : (OSCURO ? rgb(0x26302a) : rgb(0x000000));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(ancho, pantalla.y));
+  caja_flotante("##aviso", ImVec2(pantalla.x / 2, pantalla.y - 46), ImVec2(0.5f, 1.0f), relleno,
+                ImVec4(16, 16, 10, 10), [&] {
+                  empujar_fuente(Familia::Proporcional, 14.0f);
+                  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32_WHITE);
+                  const float interior = ancho - 32;
+                  const float medida = ImGui::CalcTextSize(app.aviso->texto.c_str()).x;
+                  ImGui::PushTextWrapPos(medida > interior ? ImGui::GetCursorPosX() + interior : 0.0f);
+                  ImGui::TextUnformatted(app.aviso->texto.c_str());
+                  ImGui::PopTextWrapPos();
+                  ImGui::PopStyleColor();
+                  ImGui::PopFont();
+                });
+}
+
+}  // namespace
+
+void App::update(Ventana& ventana) {
+  // 1. Theme.
+  if (ajustes.oscuro != OSCURO) aplicar_tema(nullptr, ajustes.oscuro);
+  // 2-3. Replies of the model list and the agent: the agent's code handles
+  // them; the update keeps the window awake while they are awaited.
+  if (agente.respuesta_modelos) ventana.repintar_tras(milliseconds(150));
+  if (agente.trabajando) ventana.repintar_tras(milliseconds(80));
+  // 4-5. Keyboard and dropped files.
+  if (!dialogo_abierto(*this)) atender_atajos(*this);
+  atender_archivos_soltados(*this, ventana.archivos_soltados());
+  // 6. Run pacing.
+  if (auto espera = avanzar_ejecucion()) ventana.repintar_tras(*espera);
+  // 7. Backup.
+  if (auto espera = atender_respaldo()) ventana.repintar_tras(*espera);
+  // 8. Title, sent only when it changed.
+  std::string nuevo_titulo = titulo();
+  if (nuevo_titulo != titulo_ventana) {
+    ventana.poner_titulo(nuevo_titulo);
+    titulo_ventana = std::move(nuevo_titulo);
+  }
+  // 9. Notice.
+  if (auto espera = atender_aviso()) ventana.repintar_tras(*espera);
+
+  // 10. Panels.
+  const ImVec2 pantalla = ImGui::GetIO().DisplaySize;
+  constexpr float ALTO_ARRIBA = 58, ALTO_ABAJO = 30;
+  panel("##barra-superior", ImVec2(0, 0), ImVec2(pantalla.x, ALTO_ARRIBA), {16, 16, 12, 6},
+        [&](ImVec4) { mostrar_barra_herramientas(*this); });
+  panel("##barra-inferior", ImVec2(0, pantalla.y - ALTO_ABAJO), ImVec2(pantalla.x, ALTO_ABAJO), {20, 20, 2, 8},
+        [&](ImVec4) { mostrar_barra_estado(*this); });
+  const float alto_medio = std::max(0.0f, pantalla.y - ALTO_ARRIBA - ALTO_ABAJO);
+  float izq = 0, der = pantalla.x;
+  if (!vista_amplia) {
+    const float ancho_izq = ajustes.fijo_izq ? 268.0f : 58.0f;
+    const float ancho_der = ajustes.fijo_der ? 400.0f : 58.0f;
+    panel("##panel-izquierdo", ImVec2(0, ALTO_ARRIBA), ImVec2(ancho_izq, alto_medio), {16, 6, 0, 4},
+          [&](ImVec4) { mostrar_barra_izquierda(ajustes.fijo_izq, *this); });
+    if (!ajustes.fijo_izq) dibujar_barras_ocultables(*this, LadoBarra::Izquierda);
+    panel("##panel-derecho", ImVec2(pantalla.x - ancho_der, ALTO_ARRIBA), ImVec2(ancho_der, alto_medio),
+          {6, 16, 0, 4}, [&](ImVec4) { mostrar_barra_derecha(ajustes.fijo_der, *this); });
+    if (!ajustes.fijo_der) dibujar_barras_ocultables(*this, LadoBarra::Derecha);
+    izq = ancho_izq;
+    der = pantalla.x - ancho_der;
+  }
+  const Margen margen_central = vista_amplia ? Margen{16, 16, 0, 4} : Margen{6, 6, 0, 4};
+  panel("##panel-central", ImVec2(izq, ALTO_ARRIBA), ImVec2(std::max(0.0f, der - izq), alto_medio), margen_central,
+        [&](ImVec4 area) { mostrar_panel_central(*this, ventana, area); });
+
+  // 11. Pop-up menu and the command chosen in it.
+  menu_y_comando(*this);
+  // 12. Dialogs.
+  mostrar_dialogos();
+  // 13-14. Drag label and notice.
+  rotulo_arrastre(*this, ventana);
+  aviso_flotante(*this);
+}
+
+}  // namespace tesmora

@@ -1,0 +1,389 @@
+// A plain window frame: one row of essential buttons on top, the program's
+// state at the bottom, functions and palette on the left, the console on the
+// right, the pop-up menus' items and a simple diagram view in the middle.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/comandos_archivo.hpp"
+#include "ejemplos/ejemplos.hpp"
+#include "estilo/fuentes.hpp"
+#include "estilo/tema.hpp"
+#include "lienzo/disposicion.hpp"
+#include "marco/marco.hpp"
+#include "modelo/arbol.hpp"
+#include "plataforma/gui_ventana.hpp"
+
+namespace tesmora {
+namespace {
+
+Vec2f bajo_el_ultimo() {
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  return {min.x, max.y + 4};
+}
+
+// Keeps the caller's text in a fixed buffer for an ImGui text field.
+// Returns true when the text changed (or, with EnterReturnsTrue, on Enter).
+bool campo_texto(const char* id, std::string& texto, float ancho, ImGuiInputTextFlags banderas = 0) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, "%s", texto.c_str());
+  ImGui::SetNextItemWidth(ancho);
+  const bool r = ImGui::InputText(id, buffer, sizeof buffer, banderas);
+  const bool cambio = texto != buffer;
+  texto = buffer;
+  return (banderas & ImGuiInputTextFlags_EnterReturnsTrue) ? r : cambio;
+}
+
+void titulo_seccion(const char* texto) {
+  empujar_fuente(Familia::Negrita, TAM_TITULO);
+  ImGui::TextUnformatted(texto);
+  ImGui::PopFont();
+}
+
+int grupo_de(TipoBloque t) {
+  switch (t) {
+    case TipoBloque::Entrada:
+    case TipoBloque::Salida: return 0;
+    case TipoBloque::Declarar:
+    case TipoBloque::Asignar: return 1;
+    case TipoBloque::Si: return 2;
+    case TipoBloque::Mientras:
+    case TipoBloque::Para:
+    case TipoBloque::HacerMientras: return 3;
+    case TipoBloque::Llamar: return 4;
+    case TipoBloque::Comentario: return 6;
+  }
+  return 6;
+}
+
+}  // namespace
+
+void mostrar_barra_herramientas(App& app) {
+  if (boton("Archivo  \xee\x84\xb6##archivo", false)) app.menu_abierto = MenuEmergente{MenuEmergente::Archivo{bajo_el_ultimo()}};
+  ImGui::SameLine();
+  if (boton("Ejemplos  \xee\x84\xb6##ejemplos", false)) {
+    app.menu_abierto = MenuEmergente{MenuEmergente::Ejemplos{bajo_el_ultimo()}};
+  }
+  ImGui::SameLine();
+  ImGui::BeginDisabled(app.pila_deshacer.empty());
+  if (boton("\xee\x80\xb8##deshacer", false)) app.deshacer();
+  ImGui::EndDisabled();
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Deshacer (⌘Z)");
+  ImGui::SameLine();
+  ImGui::BeginDisabled(app.pila_rehacer.empty());
+  if (boton("\xee\x80\xb6##rehacer", false)) app.rehacer();
+  ImGui::EndDisabled();
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Rehacer (⇧⌘Z)");
+  ImGui::SameLine(0, 24);
+  const bool esperando = app.ejecucion && app.ejecucion->estado == EstadoSesion::EsperandoEntrada;
+  if (app.ejecutando) {
+    if (boton("\xee\x8e\x9e  Pausar", true, ImVec2(118, 32))) app.ejecutando = false;
+  } else {
+    const bool continuar = app.ejecucion && app.ejecucion->estado == EstadoSesion::EnPaso;
+    ImGui::BeginDisabled(esperando);
+    if (boton(continuar ? "\xee\x81\x82  Continuar" : "\xee\x81\x82  Ejecutar", true, ImVec2(128, 32))) {
+      if (app.ejecutar()) {
+        app.ejecutando = true;
+        app.ultimo_paso = app.ahora() - std::chrono::seconds(5);
+      }
+    }
+    ImGui::EndDisabled();
+  }
+  ImGui::SameLine();
+  ImGui::BeginDisabled(esperando);
+  if (boton("\xee\x96\xa6##paso", false)) {
+    app.ejecutando = false;
+    std::optional<EstadoSesion> antes;
+    if (app.ejecucion) antes = app.ejecucion->estado;
+    if (app.ejecutar()) {
+      app.paso_a_paso = true;
+      if (antes == EstadoSesion::EnPaso && app.ejecucion) app.ejecucion->avanzar();
+    }
+  }
+  ImGui::EndDisabled();
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Paso adelante (F10)");
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!app.ejecucion);
+  if (boton("\xee\x91\xac##detener", false)) app.detener_ejecucion();
+  ImGui::EndDisabled();
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Detener (⇧F5)");
+
+  ImGui::SameLine(0, 24);
+  ImGui::AlignTextToFramePadding();
+  ImGui::Text("%s", std::string(velocidad_de(app.ajustes.velocidad).nombre).c_str());
+  ImGui::SameLine();
+  if (boton("\xee\x98\xa8##velocidad", false)) {
+    app.ajustes.velocidad = (indice_velocidad(app.ajustes.velocidad) + 1) % NUM_VELOCIDADES;
+    app.ajustes.guardar();
+  }
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Cambiar la velocidad");
+
+  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowWidth() - 300));
+  if (boton(OSCURO ? "\xee\x91\xb2##tema" : "\xee\x8c\xb0##tema", false)) {
+    app.ajustes.oscuro = !app.ajustes.oscuro;
+    app.ajustes.guardar();
+  }
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip(OSCURO ? "Tema claro" : "Tema oscuro");
+  ImGui::SameLine();
+  if (boton("\xee\x8c\xaa##alejar", false)) app.zoom = std::max(app.zoom - 0.1f, 0.2f);
+  ImGui::SameLine();
+  ImGui::AlignTextToFramePadding();
+  ImGui::Text("%d%%", static_cast<int>(app.zoom * 100 + 0.5f));
+  ImGui::SameLine();
+  if (boton("\xee\x8f\x94##acercar", false)) app.zoom = std::min(app.zoom + 0.1f, 2.5f);
+}
+
+void mostrar_barra_estado(App& app) {
+  const std::size_t errores = app.errores_validacion().size();
+  std::string texto;
+  if (app.ejecucion) {
+    switch (app.ejecucion->estado) {
+      case EstadoSesion::EnPaso: texto = app.ejecutando ? "Ejecutando" : "En pausa"; break;
+      case EstadoSesion::EsperandoEntrada: texto = "Esperando entrada"; break;
+      case EstadoSesion::Terminada: texto = "Terminado"; break;
+      case EstadoSesion::Detenida: texto = "Detenido"; break;
+    }
+    texto += " · " + std::to_string(app.ejecucion->pasos) + " pasos";
+  } else {
+    texto = errores == 0 ? "Listo" : std::to_string(errores) + (errores == 1 ? " error" : " errores");
+  }
+  empujar_fuente(Familia::Proporcional, 12.5f);
+  ImGui::TextUnformatted(texto.c_str());
+  ImGui::PopFont();
+}
+
+void mostrar_barra_izquierda(bool fijo, App& app) {
+  if (!fijo) {
+    if (boton("\xee\x84\xaa##fijar-izq", false, ImVec2(34, 32))) {
+      app.ajustes.fijo_izq = true;
+      app.ajustes.guardar();
+    }
+    return;
+  }
+  const float ancho = ImGui::GetContentRegionAvail().x;
+  ImGui::Dummy(ImVec2(0, 4));
+  if (campo_texto("##titulo-programa", app.programa.title, ancho - 52)) app.marcar_cambio();
+  ImGui::SameLine();
+  if (boton("\xee\x8f\xa2##plegar-izq", false, ImVec2(34, 32))) {
+    app.ajustes.fijo_izq = false;
+    app.ajustes.guardar();
+  }
+  titulo_seccion("Funciones");
+  for (const Funcion& f : app.programa.functions) {
+    ImGui::PushID(f.id.c_str());
+    if (ImGui::Selectable(f.name.c_str(), f.id == app.funcion_visible)) {
+      app.funcion_visible = f.id;
+      app.centrar_vista = true;
+    }
+    ImGui::PopID();
+  }
+  ImGui::Dummy(ImVec2(0, 4));
+  titulo_seccion("Bloques");
+  ImDrawList* lista = ImGui::GetWindowDrawList();
+  for (TipoBloque t : TIPOS_BLOQUE) {
+    ImGui::PushID(static_cast<int>(t));
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    if (ImGui::Selectable("##tipo", false, 0, ImVec2(ancho, 26))) app.agregar_bloque(nuevo_bloque(t));
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Haga clic para agregarlo tras el bloque seleccionado.");
+    lista->AddRectFilled(ImVec2(p.x + 2, p.y + 4), ImVec2(p.x + 32, p.y + 22), color_tipo_bloque(grupo_de(t), 0.1f), 3);
+    lista->AddRect(ImVec2(p.x + 2, p.y + 4), ImVec2(p.x + 32, p.y + 22), color_tipo_bloque(grupo_de(t), 1.0f), 3);
+    lista->AddText(ImVec2(p.x + 42, p.y + 5), tinta(), std::string(etiqueta_tipo_bloque(t)).c_str());
+    ImGui::PopID();
+  }
+}
+
+void mostrar_barra_derecha(bool fijo, App& app) {
+  if (!fijo) {
+    if (boton("\xee\x84\xa8##fijar-der", false, ImVec2(34, 32))) {
+      app.ajustes.fijo_der = true;
+      app.ajustes.guardar();
+    }
+    return;
+  }
+  ImGui::Dummy(ImVec2(0, 4));
+  titulo_seccion("Consola");
+  ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 34);
+  if (boton("\xee\x8f\xa2##plegar-der", false, ImVec2(34, 32))) {
+    app.ajustes.fijo_der = false;
+    app.ajustes.guardar();
+  }
+  const bool pide = app.ejecucion && app.ejecucion->estado == EstadoSesion::EsperandoEntrada;
+  const float alto = ImGui::GetContentRegionAvail().y - (pide ? 44 : 0);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, papel());
+  ImGui::BeginChild("##consola", ImVec2(0, std::max(alto, 40.0f)), true);
+  if (app.ejecucion) {
+    for (const LineaConsola& l : app.ejecucion->consola) ImGui::TextWrapped("%s", l.texto.c_str());
+    if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
+  }
+  ImGui::EndChild();
+  ImGui::PopStyleColor();
+  if (pide) {
+    if (campo_texto("##entrada-consola", app.entrada_en_linea, ImGui::GetContentRegionAvail().x,
+                    ImGuiInputTextFlags_EnterReturnsTrue)) {
+      app.ejecucion->responder(app.entrada_en_linea);
+      app.entrada_en_linea.clear();
+      ImGui::SetKeyboardFocusHere(-1);
+    }
+  }
+}
+
+void dibujar_barras_ocultables(App&, LadoBarra) {}
+
+void mostrar_menu_izquierdo(const MenuEmergente& menu, AccionPendiente& pendiente, const App& app) {
+  auto fila = [&](const char* icono, const char* texto, const char* atajo, AccionPendiente accion) {
+    const std::string etiqueta = std::string(icono) + "  " + texto;
+    if (ImGui::MenuItem(etiqueta.c_str(), atajo)) pendiente = std::move(accion);
+  };
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 4));
+  if (std::holds_alternative<MenuEmergente::Archivo>(menu.v)) {
+    fila("\xee\x88\xb0", "Nuevo", "⌘N", accion_nuevo());
+    fila("\xee\x89\x96", "Importar / abrir .tesmora…", "⌘O", accion_abrir());
+    fila("\xee\x89\x88", "Guardar", "⌘S", accion_guardar());
+    fila("\xee\xab\xb0", "Exportar como .tesmora…", "⇧⌘S", accion_guardar_como());
+    ImGui::Separator();
+    fila("\xee\x8a\x80", "Importar funciones de otro .tesmora…", nullptr, accion_importar_funciones());
+    ImGui::Separator();
+    fila("\xee\x8b\x8a", "Exportar diagrama como imagen (SVG)", nullptr, accion_exportar_svg());
+    fila("\xee\xab\xb0", "Exportar pseudocódigo (.txt)", nullptr, accion_exportar_pseudocodigo());
+    ImGui::Separator();
+    fila(app.ajustes.oscuro ? "\xee\x91\xb2" : "\xee\x8c\xb0", app.ajustes.oscuro ? "Tema claro" : "Tema oscuro",
+         nullptr, accion_cambiar_tema());
+    if (!app.ajustes.recientes.empty()) {
+      ImGui::Separator();
+      ImGui::TextDisabled("  Recientes");
+      for (const std::string& r : app.ajustes.recientes) {
+        ImGui::PushID(r.c_str());
+        std::string nombre = nombre_de_archivo(std::filesystem::path(r));
+        fila("\xee\x88\xb0", nombre.c_str(), nullptr, accion_abrir_reciente(r));
+        ImGui::PopID();
+      }
+    }
+  } else if (std::holds_alternative<MenuEmergente::Ejemplos>(menu.v)) {
+    ImGui::TextDisabled("  Programas de ejemplo");
+    for (std::size_t i = 0; i < EJEMPLOS.size(); ++i) {
+      fila("\xee\x8b\x9e", std::string(EJEMPLOS[i].titulo).c_str(), nullptr, accion_abrir_ejemplo(i));
+    }
+  } else if (const auto* b = std::get_if<MenuEmergente::DeBloque>(&menu.v)) {
+    const Funcion& f = app.funcion_en_vista();
+    if (b->nodo == f.id + ":start" || b->nodo == f.id + ":end") {
+      fila("\xee\x8e\xb4", "Editar función", nullptr, accion_editar_funcion(f.clonar()));
+    } else {
+      fila("\xee\x8e\xb4", "Editar", "↵", accion_editar_bloque(b->nodo));
+      fila("\xee\x87\x8a", "Duplicar", "⌘D", accion_duplicar(b->nodo));
+      fila("\xee\x87\x8a", "Copiar", "⌘C", accion_copiar(b->nodo));
+      fila("\xee\xab\xa0", "Cortar", "⌘X", accion_cortar(b->nodo));
+      fila("\xee\x86\x8a", "Poner punto de interrupción…", "F9", accion_punto_interrupcion(b->nodo));
+      ImGui::Separator();
+      fila("\xee\x92\xa6", "Eliminar", "⌫", accion_eliminar(b->nodo));
+    }
+  } else if (const auto* h = std::get_if<MenuEmergente::Insertar>(&menu.v)) {
+    for (TipoBloque t : TIPOS_BLOQUE) {
+      const std::string texto = std::string(etiqueta_tipo_bloque(t));
+      ImGui::PushID(static_cast<int>(t));
+      fila("\xee\x8f\x94", texto.c_str(), nullptr, accion_insertar_bloque(h->ubicacion, t));
+      ImGui::PopID();
+    }
+    if (app.portapapeles) {
+      ImGui::Separator();
+      const std::string pegar = "Pegar " + std::string(etiqueta_tipo_bloque(app.portapapeles->tipo()));
+      fila("\xee\x87\x8a", pegar.c_str(), "⌘V", accion_pegar(h->ubicacion, app.portapapeles->clonar()));
+    }
+  }
+  ImGui::PopStyleVar();
+}
+
+void mostrar_panel_central(App& app, Ventana&, ImVec4 area) {
+  const Funcion& funcion = app.funcion_en_vista();
+  if (app.disposicion_funcion != funcion.id || app.disposicion_version != app.version) {
+    ImFont* f = fuente(Familia::Proporcional, TAM_CUERPO);
+    app.disposicion = disponer_funcion(funcion, [f](std::string_view t) {
+      return f->CalcTextSizeA(TAM_CUERPO, 1e9f, 0.0f, t.data(), t.data() + t.size()).x;
+    });
+    app.disposicion_funcion = funcion.id;
+    app.disposicion_version = app.version;
+  }
+  const Disposicion& d = app.disposicion;
+  const float z = app.zoom;
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, papel());
+  ImGui::BeginChild("##lienzo", ImVec2(area.z - area.x, area.w - area.y), true,
+                    ImGuiWindowFlags_HorizontalScrollbar);
+  const ImVec2 origen = ImGui::GetCursorScreenPos();
+  const float ancho_vista = ImGui::GetContentRegionAvail().x;
+  const float dx = std::max(0.0f, (ancho_vista - d.ancho * z) / 2);
+  auto punto = [&](float x, float y) { return ImVec2(origen.x + dx + x * z, origen.y + 16 + y * z); };
+  ImGui::Dummy(ImVec2(d.ancho * z + 2 * dx, d.alto * z + 32));
+  ImDrawList* lista = ImGui::GetWindowDrawList();
+  const ImU32 linea = texto_tenue();
+  for (const TrazoDiagrama& t : d.trazos) {
+    if (const auto* l = t.como<TrazoDiagrama::Linea>()) {
+      const auto puntos = l->puntos();
+      for (std::size_t i = 1; i < puntos.size(); ++i) {
+        lista->AddLine(punto(puntos[i - 1].x, puntos[i - 1].y), punto(puntos[i].x, puntos[i].y), linea, 1.5f * z);
+      }
+    } else if (const auto* e = t.como<TrazoDiagrama::Etiqueta>()) {
+      const std::string_view t = e->texto;
+      ImFont* f = fuente_para_escalar(Familia::Proporcional, 12 * z);
+      const ImVec2 medida = f->CalcTextSizeA(12 * z, 1e9f, 0.0f, t.data(), t.data() + t.size());
+      auto correr = [](Anclaje a, float largo) {
+        return a == Anclaje::Inicio ? 0.0f : a == Anclaje::Centro ? -largo / 2 : -largo;
+      };
+      ImVec2 q = punto(e->pos.x, e->pos.y);
+      q.x += correr(e->anclaje_h, medida.x);
+      q.y += correr(e->anclaje_v, medida.y);
+      lista->AddText(f, 12 * z, q, linea, t.data(), t.data() + t.size());
+    }
+  }
+  ImFont* letra = fuente_para_escalar(Familia::Proporcional, TAM_CUERPO * z);
+  const ImVec2 raton = ImGui::GetIO().MousePos;
+  for (const NodoDiagrama& n : d.nodos) {
+    const ImVec2 a = punto(n.rect.x0, n.rect.y0), b = punto(n.rect.x1, n.rect.y1);
+    const bool seleccionado = app.seleccion && *app.seleccion == n.id;
+    const float radio = n.forma == FormaNodo::Terminal ? (b.y - a.y) / 2 : 6 * z;
+    lista->AddRectFilled(a, b, color_tipo_bloque(n.color, 0.12f), radio);
+    lista->AddRect(a, b, seleccionado ? acento() : color_tipo_bloque(n.color, 1.0f), radio, 0,
+                   (seleccionado ? 2.5f : 1.2f) * z);
+    if (n.punto) lista->AddCircleFilled(ImVec2(a.x - 8 * z, (a.y + b.y) / 2), 5 * z, rojo_error());
+    const ImVec2 medida = letra->CalcTextSizeA(TAM_CUERPO * z, 1e9f, 0.0f, n.texto.c_str());
+    lista->AddText(letra, TAM_CUERPO * z, ImVec2((a.x + b.x - medida.x) / 2, (a.y + b.y - medida.y) / 2),
+                   n.atenuado ? texto_tenue() : tinta(), n.texto.c_str());
+    const bool encima = ImGui::IsWindowHovered() && raton.x >= a.x && raton.x <= b.x && raton.y >= a.y && raton.y <= b.y;
+    if (encima && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) app.seleccion = n.id;
+    if (encima && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+      if (const Bloque* bloque = buscar_bloque_en_funciones(app.programa.functions, n.id)) {
+        app.bloque_editado = bloque->clonar();
+        app.bloque_nuevo = false;
+      }
+    }
+    if (encima && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
+      app.seleccion = n.id;
+      app.menu_abierto = MenuEmergente{MenuEmergente::DeBloque{n.id, {raton.x, raton.y}}};
+    }
+  }
+  for (const HuecoInsercion& h : d.huecos) {
+    const ImVec2 c = punto(h.pos.x, h.pos.y);
+    const float r = 7 * z;
+    const bool encima = ImGui::IsWindowHovered() && std::abs(raton.x - c.x) <= r && std::abs(raton.y - c.y) <= r;
+    lista->AddCircleFilled(c, r, encima ? acento() : papel());
+    lista->AddCircle(c, r, encima ? acento() : borde(), 0, 1.2f);
+    lista->AddLine(ImVec2(c.x - r / 2, c.y), ImVec2(c.x + r / 2, c.y), encima ? IM_COL32_WHITE : texto_tenue(), 1.2f);
+    lista->AddLine(ImVec2(c.x, c.y - r / 2), ImVec2(c.x, c.y + r / 2), encima ? IM_COL32_WHITE : texto_tenue(), 1.2f);
+    if (encima && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+      app.menu_abierto = MenuEmergente{MenuEmergente::Insertar{h.ubicacion, {c.x, c.y}}};
+    }
+  }
+  if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsAnyItemHovered()) {
+    bool sobre_algo = false;
+    for (const NodoDiagrama& n : d.nodos) {
+      const ImVec2 a = punto(n.rect.x0, n.rect.y0), b = punto(n.rect.x1, n.rect.y1);
+      sobre_algo |= raton.x >= a.x && raton.x <= b.x && raton.y >= a.y && raton.y <= b.y;
+    }
+    if (!sobre_algo) app.seleccion.reset();
+  }
+  ImGui::EndChild();
+  ImGui::PopStyleColor();
+}
+
+}  // namespace tesmora
