@@ -317,11 +317,18 @@ void mostrar_panel_central(App& app, Ventana&, ImVec4 area) {
   ImGui::Dummy(ImVec2(d.ancho * z + 2 * dx, d.alto * z + 32));
   ImDrawList* lista = ImGui::GetWindowDrawList();
   const ImU32 linea = texto_tenue();
+  // Only what lies in the visible part of the canvas is drawn.
+  const ImVec2 vis_min = lista->GetClipRectMin(), vis_max = lista->GetClipRectMax();
+  auto visible = [&](ImVec2 a, ImVec2 b) {
+    return std::max(a.x, b.x) >= vis_min.x - 20 && std::min(a.x, b.x) <= vis_max.x + 20 &&
+           std::max(a.y, b.y) >= vis_min.y - 20 && std::min(a.y, b.y) <= vis_max.y + 20;
+  };
   for (const TrazoDiagrama& t : d.trazos) {
     if (const auto* l = t.como<TrazoDiagrama::Linea>()) {
       const auto puntos = l->puntos();
       for (std::size_t i = 1; i < puntos.size(); ++i) {
-        lista->AddLine(punto(puntos[i - 1].x, puntos[i - 1].y), punto(puntos[i].x, puntos[i].y), linea, 1.5f * z);
+        const ImVec2 a = punto(puntos[i - 1].x, puntos[i - 1].y), c = punto(puntos[i].x, puntos[i].y);
+        if (visible(a, c)) lista->AddLine(a, c, linea, 1.5f * z);
       }
     } else if (const auto* e = t.como<TrazoDiagrama::Etiqueta>()) {
       const std::string_view t = e->texto;
@@ -333,13 +340,14 @@ void mostrar_panel_central(App& app, Ventana&, ImVec4 area) {
       ImVec2 q = punto(e->pos.x, e->pos.y);
       q.x += correr(e->anclaje_h, medida.x);
       q.y += correr(e->anclaje_v, medida.y);
-      lista->AddText(f, 12 * z, q, linea, t.data(), t.data() + t.size());
+      if (visible(q, ImVec2(q.x + medida.x, q.y + medida.y))) lista->AddText(f, 12 * z, q, linea, t.data(), t.data() + t.size());
     }
   }
   ImFont* letra = fuente_para_escalar(Familia::Proporcional, TAM_CUERPO * z);
   const ImVec2 raton = ImGui::GetIO().MousePos;
   for (const NodoDiagrama& n : d.nodos) {
     const ImVec2 a = punto(n.rect.x0, n.rect.y0), b = punto(n.rect.x1, n.rect.y1);
+    if (!visible(a, b)) continue;
     const bool seleccionado = app.seleccion && *app.seleccion == n.id;
     const float radio = n.forma == FormaNodo::Terminal ? (b.y - a.y) / 2 : 6 * z;
     lista->AddRectFilled(a, b, color_tipo_bloque(n.color, 0.12f), radio);
@@ -365,6 +373,7 @@ void mostrar_panel_central(App& app, Ventana&, ImVec4 area) {
   for (const HuecoInsercion& h : d.huecos) {
     const ImVec2 c = punto(h.pos.x, h.pos.y);
     const float r = 7 * z;
+    if (!visible(c, c)) continue;
     const bool encima = ImGui::IsWindowHovered() && std::abs(raton.x - c.x) <= r && std::abs(raton.y - c.y) <= r;
     lista->AddCircleFilled(c, r, encima ? acento() : papel());
     lista->AddCircle(c, r, encima ? acento() : borde(), 0, 1.2f);

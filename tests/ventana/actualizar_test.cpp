@@ -172,6 +172,64 @@ TEST(Atajos, BloqueSeleccionado) {
   EXPECT_EQ(b.app->portapapeles->id, x);
 }
 
+TEST(Atajos, EjecutarPausarPasoYDetener) {
+  Banco b;
+  Programa p = programa_corto();
+  p.functions[0].body.push_back(bloque_con(ContenidoBloque::Salida{"x", true}));
+  b.app->reemplazar_programa(p, std::nullopt);
+  b.app->ajustes.velocidad = 0;  // "Lento"
+  b.cuadro();
+
+  b.teclas({GLFW_KEY_F5});
+  ASSERT_TRUE(b.app->ejecucion);
+  EXPECT_TRUE(b.app->ejecutando);
+  const auto pasos = b.app->ejecucion->pasos;
+  EXPECT_GE(pasos, 2u);  // the first step came in the same frame
+  b.teclas({GLFW_KEY_F5});
+  EXPECT_FALSE(b.app->ejecutando);
+  b.teclas({GLFW_KEY_F10});
+  EXPECT_TRUE(b.app->paso_a_paso);
+  EXPECT_EQ(b.app->ejecucion->pasos, pasos + 1);
+  b.teclas({GLFW_KEY_F10}, false, true);  // one step back
+  EXPECT_EQ(b.app->ejecucion->pasos, pasos);
+  b.teclas({GLFW_KEY_F5}, false, true);
+  EXPECT_FALSE(b.app->ejecucion);
+
+  // F6 starts a run in step mode, shows the variables and turns debugging on.
+  b.app->ajustes.depurar = false;
+  b.app->pestana_derecha = PestanaDerecha::Traza;
+  b.teclas({GLFW_KEY_F6});
+  ASSERT_TRUE(b.app->ejecucion);
+  EXPECT_TRUE(b.app->paso_a_paso);
+  EXPECT_TRUE(b.app->ajustes.depurar);
+  EXPECT_EQ(b.app->pestana_derecha, PestanaDerecha::Variables);
+
+  // A program with an error starts nothing and says why.
+  b.app->detener_ejecucion();
+  b.app->guardar_deshacer();
+  b.app->programa.functions[0].body.push_back(bloque_asignar("x", "(1 +"));
+  b.app->marcar_cambio();
+  b.teclas({GLFW_KEY_F5});
+  EXPECT_FALSE(b.app->ejecucion);
+  EXPECT_FALSE(b.app->ejecutando);
+  ASSERT_TRUE(b.app->aviso);
+  EXPECT_EQ(b.app->aviso->texto.rfind("No se puede ejecutar: ", 0), 0u);
+}
+
+TEST(Atajos, EscDetieneAlAgenteYNadaMasEnEseCuadro) {
+  Banco b;
+  b.cuadro();
+  b.app->agente.trabajando = true;
+  b.app->agente.chat_agente.emplace_back(EntradaChat::Usuario{"agrega un bloque"});
+  b.teclas({GLFW_KEY_ESCAPE, GLFW_KEY_F5});
+  EXPECT_FALSE(b.app->agente.trabajando);
+  EXPECT_TRUE(b.app->agente.cancelar_agente->load());
+  EXPECT_FALSE(b.app->ejecucion);
+  ASSERT_EQ(b.app->agente.chat_agente.size(), 2u);
+  EXPECT_EQ(b.app->agente.chat_agente[1].como<EntradaChat::Aviso>()->texto, "Detenido. No se cambió nada.");
+  EXPECT_EQ(b.app->agente.mensaje_agente, "agrega un bloque");
+}
+
 TEST(Atajos, UnCampoConFocoGuardaSusTeclas) {
   Banco b;
   b.app->reemplazar_programa(programa_corto(), std::nullopt);
