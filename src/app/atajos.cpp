@@ -22,16 +22,6 @@ bool alguna(std::initializer_list<int> teclas) {
   return false;
 }
 
-// F6 and F10 after they stopped the playing: starts a run in step mode, or
-// takes one step of a run that stood before a block.
-void regla_de_paso(App& app) {
-  std::optional<EstadoSesion> antes;
-  if (app.ejecucion) antes = app.ejecucion->estado;
-  if (!app.ejecutar()) return;
-  app.paso_a_paso = true;
-  if (antes && *antes == EstadoSesion::EnPaso && app.ejecucion) app.ejecucion->avanzar();
-}
-
 }  // namespace
 
 void App::detener_agente() {
@@ -72,11 +62,8 @@ void atender_atajos(App& app) {
   if (pulsada(GLFW_KEY_F5)) {
     if (mayus) {
       app.detener_ejecucion();
-    } else if (app.ejecutando) {
-      app.ejecutando = false;
-    } else if (app.ejecutar()) {
-      app.ejecutando = true;
-      app.ultimo_paso = app.ahora() - std::chrono::seconds(5);
+    } else {
+      app.ejecutar_o_pausar();
     }
   }
   if (pulsada(GLFW_KEY_F6)) {
@@ -85,15 +72,13 @@ void atender_atajos(App& app) {
       app.ajustes.guardar();
     }
     app.pestana_derecha = PestanaDerecha::Variables;
-    app.ejecutando = false;
-    regla_de_paso(app);
+    app.paso_adelante();
   }
   if (pulsada(GLFW_KEY_F10)) {
     if (mayus) {
       app.paso_atras();
     } else {
-      app.ejecutando = false;
-      regla_de_paso(app);
+      app.paso_adelante();
     }
   }
   if (con_foco) return;
@@ -104,13 +89,7 @@ void atender_atajos(App& app) {
     app.seleccion.reset();
     app.vista_amplia = false;
   }
-  if (pulsada(GLFW_KEY_F9) && app.seleccion) {
-    if (Bloque* b = buscar_bloque_en_funciones_mut(app.programa.functions, *app.seleccion)) {
-      b->breakpoint = !b->breakpoint;
-      app.version += 1;
-      app.sucio = true;
-    }
-  }
+  if (pulsada(GLFW_KEY_F9) && app.seleccion) app.alternar_punto(*app.seleccion);
   if (cmd && pulsada(GLFW_KEY_Z)) {
     if (mayus) {
       app.rehacer();

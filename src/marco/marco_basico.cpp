@@ -85,24 +85,13 @@ void mostrar_barra_herramientas(App& app) {
     const bool continuar = app.ejecucion && app.ejecucion->estado == EstadoSesion::EnPaso;
     ImGui::BeginDisabled(esperando);
     if (boton(continuar ? "\xee\x81\x82  Continuar" : "\xee\x81\x82  Ejecutar", true, ImVec2(128, 32))) {
-      if (app.ejecutar()) {
-        app.ejecutando = true;
-        app.ultimo_paso = app.ahora() - std::chrono::seconds(5);
-      }
+      app.ejecutar_o_pausar();
     }
     ImGui::EndDisabled();
   }
   ImGui::SameLine();
   ImGui::BeginDisabled(esperando);
-  if (boton("\xee\x96\xa6##paso", false)) {
-    app.ejecutando = false;
-    std::optional<EstadoSesion> antes;
-    if (app.ejecucion) antes = app.ejecucion->estado;
-    if (app.ejecutar()) {
-      app.paso_a_paso = true;
-      if (antes == EstadoSesion::EnPaso && app.ejecucion) app.ejecucion->avanzar();
-    }
-  }
+  if (boton("\xee\x96\xa6##paso", false)) app.paso_adelante();
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Paso adelante (F10)");
   ImGui::SameLine();
