@@ -13,10 +13,20 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <set>
 
 namespace tesmora {
+
+std::size_t eventos_de_este_cuadro(const std::vector<EventoTeclado>& cola) {
+  std::set<int> pulsadas;
+  for (std::size_t i = 0; i < cola.size(); ++i) {
+    const EventoTeclado& ev = cola[i];
+    if (ev.es_caracter) continue;
+    if (ev.accion == GLFW_RELEASE && pulsadas.count(ev.tecla)) return i;
+    if (ev.accion == GLFW_PRESS) pulsadas.insert(ev.tecla);
+  }
+  return cola.size();
+}
 
 std::optional<ImagenRgba> decodificar_imagen(std::string_view bytes) {
   int ancho = 0, alto = 0, canales = 0;
@@ -38,18 +48,11 @@ using Reloj = std::chrono::steady_clock;
 // Only one window exists; the GLFW callbacks find the runner's state here.
 bool g_hay_contexto_gl = false;
 
-// Keyboard events recorded by the callbacks and handed to the toolkit frame by
-// frame: ImGui 1.86 reads key state, not events, so a press and its release
-// that arrive between two frames must not reach it in the same frame.
-struct EventoTeclado {
-  bool es_caracter = false;
-  int tecla = 0, codigo = 0, accion = 0, modificadores = 0;
-  unsigned int caracter = 0;
-};
-
 struct Estado {
   GLFWwindow* ventana = nullptr;
-  std::deque<EventoTeclado> cola;
+  // Keyboard events recorded by the callbacks and handed to the toolkit
+  // frame by frame: ImGui 1.86 reads key state, not events.
+  std::vector<EventoTeclado> cola;
   std::vector<std::filesystem::path> soltados_pendientes;
   bool hubo_eventos = false;
   GLFWkeyfun tecla_previa = nullptr;
@@ -96,22 +99,20 @@ void al_soltar(GLFWwindow*, int n, const char** rutas) {
   g_estado->hubo_eventos = true;
 }
 
-// Hands queued keyboard events to the toolkit until a key released in the
-// queue was pressed in this same frame; returns whether events remain.
+// Hands this frame's share of the queued keyboard events to the toolkit;
+// returns whether events remain for the next frame.
 bool entregar_teclado(Estado& e) {
-  std::set<int> pulsadas;
-  while (!e.cola.empty()) {
-    const EventoTeclado ev = e.cola.front();
+  const std::size_t n = eventos_de_este_cuadro(e.cola);
+  for (std::size_t i = 0; i < n; ++i) {
+    const EventoTeclado& ev = e.cola[i];
     if (ev.es_caracter) {
       ImGui_ImplGlfw_CharCallback(e.ventana, ev.caracter);
     } else {
-      if (ev.accion == GLFW_RELEASE && pulsadas.count(ev.tecla)) return true;
-      if (ev.accion == GLFW_PRESS) pulsadas.insert(ev.tecla);
       ImGui_ImplGlfw_KeyCallback(e.ventana, ev.tecla, ev.codigo, ev.accion, ev.modificadores);
     }
-    e.cola.pop_front();
   }
-  return false;
+  e.cola.erase(e.cola.begin(), e.cola.begin() + static_cast<std::ptrdiff_t>(n));
+  return !e.cola.empty();
 }
 
 // Hand cursors drawn here: GLFW 3.3 has only the pointing hand.

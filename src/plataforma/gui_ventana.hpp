@@ -93,6 +93,19 @@ std::optional<std::string> ejecutar_ventana(
     const OpcionesVentana& opciones,
     const std::function<std::unique_ptr<AplicacionVentana>()>& crear);
 
+// A keyboard event as the window system reported it (GLFW key codes and
+// actions: 0 release, 1 press, 2 repeat).
+struct EventoTeclado {
+  bool es_caracter = false;
+  int tecla = 0, codigo = 0, accion = 0, modificadores = 0;
+  unsigned int caracter = 0;
+};
+
+// How many of the queued events the toolkit gets this frame: all of them up
+// to the release of a key that was pressed within those same events, which
+// waits for the next frame so that the press is seen first.
+std::size_t eventos_de_este_cuadro(const std::vector<EventoTeclado>& cola);
+
 // Registers an RGBA image as a texture of the current renderer; returns the
 // toolkit's texture id, or a null id when no renderer exists (headless).
 void* crear_textura(const ImagenRgba& imagen);
