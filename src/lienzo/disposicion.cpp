@@ -6,14 +6,6 @@
 
 namespace tesmora {
 
-namespace {
-
-// Height of one connector between two blocks (or above the end of a list).
-constexpr float CONECTOR = 44.f;
-
-// Maximum that ignores NaN, like fmax.
-float mayor(float a, float b) { return std::fmax(a, b); }
-
 std::uint8_t color_de(TipoBloque t) {
   switch (t) {
     case TipoBloque::Entrada:
@@ -29,6 +21,15 @@ std::uint8_t color_de(TipoBloque t) {
   }
   return 1;
 }
+
+namespace {
+
+// Height of one connector between two blocks (or above the end of a list).
+constexpr float CONECTOR = 44.f;
+
+// Maximum that ignores NaN, like fmax.
+float mayor(float a, float b) { return std::fmax(a, b); }
+
 
 FormaNodo forma_de(TipoBloque t) {
   switch (t) {

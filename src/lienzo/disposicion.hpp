@@ -137,6 +137,10 @@ std::string acortar_rotulo(std::string rotulo);
 inline constexpr std::string_view MARCADOR_COMENTARIO = "// comentario";
 inline constexpr std::string_view MARCADOR_VACIO = "(vacío — doble clic)";
 
+// Colour class of a block kind: input and output 0, declare and assign 1, if 2,
+// loops 3, call 4, comment 6 (5 is the start and end nodes).
+std::uint8_t color_de(TipoBloque t);
+
 // Base colours of the colour classes 0..6, as 0xRRGGBB.
 inline constexpr std::uint32_t COLORES_CLASE[7] = {0x16a34a, 0x0284c7, 0xca8a04, 0xea580c,
                                                    0xdb2777, 0x000000, 0x5c6660};

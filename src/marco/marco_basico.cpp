@@ -43,21 +43,6 @@ void titulo_seccion(const char* texto) {
   ImGui::PopFont();
 }
 
-int grupo_de(TipoBloque t) {
-  switch (t) {
-    case TipoBloque::Entrada:
-    case TipoBloque::Salida: return 0;
-    case TipoBloque::Declarar:
-    case TipoBloque::Asignar: return 1;
-    case TipoBloque::Si: return 2;
-    case TipoBloque::Mientras:
-    case TipoBloque::Para:
-    case TipoBloque::HacerMientras: return 3;
-    case TipoBloque::Llamar: return 4;
-    case TipoBloque::Comentario: return 6;
-  }
-  return 6;
-}
 
 }  // namespace
 
@@ -177,8 +162,8 @@ void mostrar_barra_izquierda(bool fijo, App& app) {
     const ImVec2 p = ImGui::GetCursorScreenPos();
     if (ImGui::Selectable("##tipo", false, 0, ImVec2(ancho, 26))) app.agregar_bloque(nuevo_bloque(t));
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Haga clic para agregarlo tras el bloque seleccionado.");
-    lista->AddRectFilled(ImVec2(p.x + 2, p.y + 4), ImVec2(p.x + 32, p.y + 22), color_tipo_bloque(grupo_de(t), 0.1f), 3);
-    lista->AddRect(ImVec2(p.x + 2, p.y + 4), ImVec2(p.x + 32, p.y + 22), color_tipo_bloque(grupo_de(t), 1.0f), 3);
+    lista->AddRectFilled(ImVec2(p.x + 2, p.y + 4), ImVec2(p.x + 32, p.y + 22), color_tipo_bloque(color_de(t), 0.1f), 3);
+    lista->AddRect(ImVec2(p.x + 2, p.y + 4), ImVec2(p.x + 32, p.y + 22), color_tipo_bloque(color_de(t), 1.0f), 3);
     lista->AddText(ImVec2(p.x + 42, p.y + 5), tinta(), std::string(etiqueta_tipo_bloque(t)).c_str());
     ImGui::PopID();
   }
