@@ -7,6 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
+#ifndef TESMORA_SIN_VENTANA
+#include "app/iniciar_ventana.hpp"
+#endif
+
 namespace {
 
 // A closed standard stream would let the next opened file take its number.
@@ -28,7 +32,11 @@ int main(int argc, char** argv) {
   reabrir_flujos_cerrados();
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
+#ifndef TESMORA_SIN_VENTANA
+  return tesmora::iniciar_ventana(args);
+#else
   (void)args;
   std::fputs("tesmora\n", stdout);
   return 0;
+#endif
 }
