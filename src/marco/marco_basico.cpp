@@ -95,7 +95,10 @@ void mostrar_barra_herramientas(App& app) {
   }
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Cambiar la velocidad");
 
-  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowWidth() - 300));
+  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowWidth() - 310));
+  if (boton("\xee\x8f\xa8##ayuda", app.mostrar_ayuda)) app.mostrar_ayuda = !app.mostrar_ayuda;
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Ayuda");
+  ImGui::SameLine();
   if (boton(OSCURO ? "\xee\x91\xb2##tema" : "\xee\x8c\xb0##tema", false)) {
     app.ajustes.oscuro = !app.ajustes.oscuro;
     app.ajustes.guardar();
@@ -139,9 +142,9 @@ void mostrar_barra_izquierda(bool fijo, App& app) {
   }
   const float ancho = ImGui::GetContentRegionAvail().x;
   ImGui::Dummy(ImVec2(0, 4));
-  if (campo_texto("##titulo-programa", app.programa.title, ancho - 52)) app.marcar_cambio();
+  if (campo_texto("##titulo-programa", app.programa.title, ancho - 48)) app.marcar_cambio();
   ImGui::SameLine();
-  if (boton("\xee\x8f\xa2##plegar-izq", false, ImVec2(34, 32))) {
+  if (boton("\xee\x8f\xa2##plegar-izq", false, ImVec2(40, 32))) {
     app.ajustes.fijo_izq = false;
     app.ajustes.guardar();
   }
@@ -179,8 +182,8 @@ void mostrar_barra_derecha(bool fijo, App& app) {
   }
   ImGui::Dummy(ImVec2(0, 4));
   titulo_seccion("Consola");
-  ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 34);
-  if (boton("\xee\x8f\xa2##plegar-der", false, ImVec2(34, 32))) {
+  ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 40);
+  if (boton("\xee\x8f\xa2##plegar-der", false, ImVec2(40, 32))) {
     app.ajustes.fijo_der = false;
     app.ajustes.guardar();
   }

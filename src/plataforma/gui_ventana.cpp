@@ -247,6 +247,11 @@ std::optional<std::string> ejecutar_ventana(const OpcionesVentana& opciones,
   }
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  if (!opciones.nombre_aplicacion.empty()) {
+    // The name the desktop groups the window under.
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, opciones.nombre_aplicacion.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, opciones.nombre_aplicacion.c_str());
+  }
   GLFWwindow* ventana =
       glfwCreateWindow(opciones.ancho, opciones.alto, opciones.titulo.c_str(), nullptr, nullptr);
   if (ventana == nullptr) {
