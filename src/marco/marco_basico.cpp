@@ -2,6 +2,7 @@
 // state at the bottom, functions and palette on the left, the console on the
 // right, the pop-up menus' items and a simple diagram view in the middle.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -210,11 +211,28 @@ void mostrar_barra_derecha(bool fijo, App& app) {
 void dibujar_barras_ocultables(App&, LadoBarra) {}
 
 void mostrar_menu_izquierdo(const MenuEmergente& menu, AccionPendiente& pendiente, const App& app) {
+  // Rows of a grid at least 30 high: icon and text on the left, the shortcut
+  // on the right in the muted colour.
+  constexpr float ANCHO = 320, ALTO = 30;
   auto fila = [&](const char* icono, const char* texto, const char* atajo, AccionPendiente accion) {
-    const std::string etiqueta = std::string(icono) + "  " + texto;
-    if (ImGui::MenuItem(etiqueta.c_str(), atajo)) pendiente = std::move(accion);
+    ImGui::PushID(texto);
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    // Chosen on release, like a menu item.
+    if (ImGui::Selectable("##fila", false, ImGuiSelectableFlags_SelectOnRelease, ImVec2(ANCHO, ALTO))) {
+      pendiente = std::move(accion);
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    ImDrawList* lista = ImGui::GetWindowDrawList();
+    const float y = p.y + (ALTO - ImGui::GetFontSize()) / 2;
+    lista->AddText(ImVec2(p.x + 8, y), tinta(), icono);
+    lista->AddText(ImVec2(p.x + 32, y), tinta(), texto);
+    if (atajo) {
+      const float w = ImGui::CalcTextSize(atajo).x;
+      lista->AddText(ImVec2(p.x + ANCHO - 8 - w, y), texto_tenue(), atajo);
+    }
+    ImGui::PopID();
   };
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 4));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
   if (std::holds_alternative<MenuEmergente::Archivo>(menu.v)) {
     fila("\xee\x88\xb0", "Nuevo", "⌘N", accion_nuevo());
     fila("\xee\x89\x96", "Importar / abrir .tesmora…", "⌘O", accion_abrir());
