@@ -170,12 +170,6 @@ void listar_programas(const fs::path& carpeta, std::vector<fs::path>& lista, int
 Resultado<Programa> programa_de_archivo(const fs::path& ruta) {
   std::string texto;
   std::string error;
-  // Only regular files are opened: opening a named pipe would wait for a
-  // writer and hang the server.
-  struct stat info {};
-  if (::stat(ruta.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    return ErrorTexto{"No se pudo leer " + texto_de_ruta(ruta) + ": no es un archivo regular"};
-  }
   if (!leer_archivo(ruta, texto, &error)) return ErrorTexto{"No se pudo leer " + texto_de_ruta(ruta) + ": " + error};
   if (!texto::utf8_valido(texto)) {
     return ErrorTexto{"No se pudo leer " + texto_de_ruta(ruta) + ": el archivo no es texto UTF-8 válido"};

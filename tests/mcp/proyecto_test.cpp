@@ -172,7 +172,7 @@ TEST(ArgumentosMcp, ProgramFromArguments) {
 TEST_F(Proyecto, OnlyRegularFilesAreRead) {
   ASSERT_EQ(::mkfifo((raiz_ / "tubo.tesmora").c_str(), 0600), 0);
   auto r = tesmora::programa_de_argumentos(raiz_, {{"ruta", "tubo.tesmora"}});
-  EXPECT_EQ(r.error(), "No se pudo leer " + raiz_.native() + "/tubo.tesmora: no es un archivo regular");
+  EXPECT_EQ(r.error(), "No se pudo leer " + raiz_.native() + "/tubo.tesmora: No es un archivo regular");
   r = tesmora::programa_de_argumentos(raiz_, {{"ruta", "sub"}});
   EXPECT_EQ(r.error(), "No se pudo leer " + raiz_.native() + "/sub: Is a directory");
 }
