@@ -1,5 +1,8 @@
 #include "cli/sin_ventana.hpp"
 
+#include "ejecucion/sesion.hpp"
+#include "modelo/arbol.hpp"
+
 #include <cstdio>
 
 namespace tesmora {
@@ -10,7 +13,76 @@ nlohmann::json texto_o_nulo(const std::optional<std::string>& t) {
   return t ? nlohmann::json(*t) : nlohmann::json(nullptr);
 }
 
+std::string nombre_estado(EstadoSesion estado) {
+  switch (estado) {
+    case EstadoSesion::EnPaso: return "limite_de_pasos";
+    case EstadoSesion::EsperandoEntrada: return "faltan_entradas";
+    case EstadoSesion::Terminada: return "terminado";
+    case EstadoSesion::Detenida: return "error";
+  }
+  return "error";
+}
+
 }  // namespace
+
+ResultadoEjecucion ejecutar_sin_ventana(const Programa& programa, const std::vector<std::string>& entradas,
+                                        std::uint64_t max_pasos, const std::optional<std::string>& funcion) {
+  std::optional<IdBloque> solo;
+  if (funcion) {
+    if (const Funcion* f = buscar_funcion(programa.functions, *funcion)) solo = f->id;
+  }
+  ResultadoEjecucion r;
+  {
+    SesionEjecucion sesion = SesionEjecucion::iniciar(programa.clonar(), SEMILLA_SIN_VENTANA, solo);
+    std::uint64_t usadas = 0;
+    bool seguir = true;
+    while (seguir && sesion.pasos < max_pasos) {
+      switch (sesion.estado) {
+        case EstadoSesion::EnPaso:
+          sesion.avanzar();
+          break;
+        case EstadoSesion::EsperandoEntrada:
+          if (usadas < entradas.size()) {
+            sesion.responder(entradas[usadas]);
+            ++usadas;
+          } else {
+            seguir = false;
+          }
+          break;
+        case EstadoSesion::Terminada:
+        case EstadoSesion::Detenida:
+          seguir = false;
+          break;
+      }
+    }
+
+    r.estado = nombre_estado(sesion.estado);
+    r.pasos = sesion.pasos;
+    r.entradas_usadas = usadas;
+    for (const LineaConsola& l : sesion.consola) {
+      r.consola.push_back({l.texto, texto_tipo_linea(l.tipo)});
+      if (l.tipo == TipoLinea::Salida) r.salida.push_back(l.texto);
+    }
+    if (sesion.estado == EstadoSesion::Detenida && sesion.error_final) {
+      r.error = ResultadoEjecucion::Error{sesion.error_final->bloque, sesion.error_final->mensaje};
+    }
+    if (sesion.pendiente) {
+      const SolicitudEntrada& p = *sesion.pendiente;
+      r.pide = ResultadoEjecucion::Pide{p.mensaje, std::string(nombre_tipo_dato(p.tipo)), p.etiqueta};
+    }
+    // Each step empties the frame snapshot until the next block is reported,
+    // so a finished run holds its last frames only as the previous snapshot.
+    const auto& marcos = sesion.marcos.empty() ? sesion.marcos_previos : sesion.marcos;
+    if (!marcos.empty()) {
+      for (const VariableVisible& v : marcos.back().variables) {
+        r.variables_finales.push_back({v.elementos, v.nombre, v.valor});
+      }
+    }
+    r.traza.reserve(sesion.traza.size());
+    for (const RegistroTraza& t : sesion.traza) r.traza.push_back(linea_traza(t.paso, t.funcion, t.texto));
+  }  // releasing the run closes its command channel and ends the interpreter thread
+  return r;
+}
 
 nlohmann::json ResultadoEjecucion::a_json() const {
   nlohmann::json j = nlohmann::json::object();

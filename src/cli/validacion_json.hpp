@@ -37,10 +37,6 @@ void to_json(nlohmann::json& destino, const ReporteValidacion& reporte);
 // block id (byte order) so that reports are repeatable.
 std::vector<ErrorValidacion> errores_de_programa(const Programa& programa);
 
-// Stable sort of JSON objects by their `bloque` text; objects without a
-// textual `bloque` come first and keep their order.
-void ordenar_por_bloque(std::vector<nlohmann::json>& objetos);
-
 // Summaries of the command-line form: {"bloques", "nombre", "parametros"}.
 nlohmann::json resumen_funciones(const std::vector<Funcion>& funciones);
 

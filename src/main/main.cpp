@@ -1,5 +1,7 @@
 // Process entry: with an option the command line runs and the process exits;
 // otherwise the window starts.
+#include "cli/linea_comandos.hpp"
+
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -31,12 +33,12 @@ void reabrir_flujos_cerrados() {
 int main(int argc, char** argv) {
   reabrir_flujos_cerrados();
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> argumentos(argv + 1, argv + argc);
+  if (const auto codigo = tesmora::procesar_argumentos(argumentos)) return *codigo;
 #ifndef TESMORA_SIN_VENTANA
-  return tesmora::iniciar_ventana(args);
+  return tesmora::iniciar_ventana(argumentos);
 #else
-  (void)args;
-  std::fputs("tesmora\n", stdout);
-  return 0;
+  std::fputs("La ventana no está disponible en esta compilación.\n", stderr);
+  return 1;
 #endif
 }

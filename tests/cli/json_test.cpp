@@ -1,5 +1,5 @@
 // JSON forms of the command line: key order, pretty and compact printing,
-// the result and report objects, and the stable order of validation errors.
+// the result and report objects.
 #include "cli/json_salida.hpp"
 #include "cli/sin_ventana.hpp"
 #include "cli/validacion_json.hpp"
@@ -61,17 +61,6 @@ TEST(ResultadoEjecucion, LineaDeTraza) {
                         Caso{1234, "1234 F \u00b7 t"}, Caso{18446744073709551615ull, "18446744073709551615 F \u00b7 t"}}) {
     EXPECT_EQ(linea_traza(c.paso, "F", "t"), c.esperado);
   }
-}
-
-TEST(ReporteValidacion, OrdenPorBloqueEstable) {
-  std::vector<nlohmann::json> v = {
-      {{"bloque", "b"}, {"n", 1}}, {{"bloque", "a1"}, {"n", 2}}, {{"n", 3}},           {{"bloque", "a"}, {"n", 4}},
-      {{"bloque", 7}, {"n", 5}},   {{"bloque", "0z"}, {"n", 6}}, {{"bloque", "b"}, {"n", 7}}, {{"bloque", "\xc3\xa1"}, {"n", 8}},
-  };
-  ordenar_por_bloque(v);
-  std::vector<int> orden;
-  for (const auto& o : v) orden.push_back(o["n"].get<int>());
-  EXPECT_EQ(orden, (std::vector<int>{3, 5, 6, 4, 2, 1, 7, 8}));
 }
 
 TEST(ReporteValidacion, FormaJson) {
