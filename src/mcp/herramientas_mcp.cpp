@@ -1,15 +1,20 @@
 // Execution of the MCP tools inside the project folder.
 #include "mcp/herramientas_mcp.hpp"
 
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "cli/json_salida.hpp"
+#include "cli/sin_ventana.hpp"
+#include "cli/validacion_json.hpp"
+#include "exportar/pseudocodigo.hpp"
 #include "exportar/svg.hpp"
 #include "lienzo/disposicion.hpp"
 #include "mcp/json_limitado.hpp"
 #include "mcp/recursos_mcp.hpp"
 #include "modelo/arbol.hpp"
 #include "modelo/archivo.hpp"
+#include "modelo/json.hpp"
 #include "modelo/validacion.hpp"
 #include "plataforma/archivos.hpp"
 #include "plataforma/proceso.hpp"
@@ -22,7 +27,21 @@ namespace tesmora {
 
 namespace {
 
+constexpr std::uint64_t LIMITE_PASOS_MCP = 1000000;
 
+json miembro_o_nulo(const json& valor, const char* nombre) {
+  const json* m = miembro_json(valor, nombre);
+  return m != nullptr ? *m : json();
+}
+
+// The program, valid: else the validation report as pretty JSON is the error.
+Resultado<Programa> programa_valido(const fs::path& raiz, const json& args) {
+  auto programa = programa_de_argumentos(raiz, args);
+  if (!programa) return programa;
+  const ReporteValidacion reporte = reporte_validacion(*programa);
+  if (!reporte.valido) return ErrorTexto{json_bonito(reporte.a_json())};
+  return programa;
+}
 
 // Creates the folder of `ruta` and writes `contenido` whole, or gives the error.
 std::optional<std::string> crear_y_escribir(const fs::path& ruta, std::string_view contenido, bool prefijo_escritura) {
@@ -32,19 +51,152 @@ std::optional<std::string> crear_y_escribir(const fs::path& ruta, std::string_vi
   return std::nullopt;
 }
 
+// A text between double quotes, escaped as a string literal.
+std::string entre_comillas(std::string_view t) {
+  std::string s = "\"";
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    const std::size_t inicio = pos;
+    const char32_t c = texto::siguiente(t, pos);
+    switch (c) {
+      case '"': s += "\\\""; break;
+      case '\\': s += "\\\\"; break;
+      case '\n': s += "\\n"; break;
+      case '\r': s += "\\r"; break;
+      case '\t': s += "\\t"; break;
+      case 0: s += "\\0"; break;
+      default:
+        if (texto::es_control(c)) {
+          char hex[16];
+          std::snprintf(hex, sizeof hex, "\\u{%x}", static_cast<unsigned>(c));
+          s += hex;
+        } else {
+          s.append(t.substr(inicio, pos - inicio));
+        }
+    }
+  }
+  return s + "\"";
+}
 
+std::string lista_entre_comillas(const std::vector<std::string>& textos) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < textos.size(); ++i) {
+    if (i > 0) s += ", ";
+    s += entre_comillas(textos[i]);
+  }
+  return s + "]";
+}
 
+std::uint64_t limite_de_pasos(const json& args) {
+  const json* m = miembro_json(args, "max_pasos");
+  if (m == nullptr) return MAX_PASOS_POR_DEFECTO;
+  if (m->is_number_unsigned()) return std::min<std::uint64_t>(m->get<std::uint64_t>(), LIMITE_PASOS_MCP);
+  if (m->is_number_integer() && m->get<std::int64_t>() >= 0) {
+    return std::min<std::uint64_t>(static_cast<std::uint64_t>(m->get<std::int64_t>()), LIMITE_PASOS_MCP);
+  }
+  return MAX_PASOS_POR_DEFECTO;
+}
 
 Resultado<json> guia(const json& args) {
   const std::string* seccion = texto_json(args, "seccion");
   return json(seccion_guia(seccion != nullptr ? *seccion : std::string()));
 }
 
+Resultado<json> validar(const fs::path& raiz, const json& args) {
+  auto programa = programa_de_argumentos(raiz, args);
+  if (!programa) return ErrorTexto{programa.error()};
+  return reporte_validacion(*programa).a_json();
+}
 
+Resultado<json> ejecutar(const fs::path& raiz, const json& args) {
+  auto programa = programa_valido(raiz, args);
+  if (!programa) return ErrorTexto{programa.error()};
+  const auto entradas = lista_de_entradas(miembro_o_nulo(args, "entradas"));
+  const std::uint64_t limite = limite_de_pasos(args);
+  auto funcion = argumento_funcion(programa->functions, args);
+  if (!funcion) return ErrorTexto{funcion.error()};
+  return ejecutar_sin_ventana(*programa, entradas, limite, *funcion).a_json();
+}
 
+json probar_caso(const Programa& programa, const json& caso, const std::optional<std::string>& funcion) {
+  const json resultado =
+      ejecutar_sin_ventana(programa, lista_de_entradas(miembro_o_nulo(caso, "entradas")), MAX_PASOS_POR_DEFECTO, funcion)
+          .a_json();
+  const auto salida = lista_de_entradas(resultado["salida"]);
+  json fallas = json::array();
+  if (const json* esperada = miembro_json(caso, "salida_esperada"); esperada != nullptr && esperada->is_array()) {
+    const auto lineas = lista_de_entradas(*esperada);
+    if (lineas != salida) {
+      fallas.push_back("salida " + lista_entre_comillas(salida) + " ≠ esperada " + lista_entre_comillas(lineas));
+    }
+  }
+  for (const auto& buscado : lista_de_entradas(miembro_o_nulo(caso, "contiene"))) {
+    bool hallado = false;
+    for (const auto& linea : salida) hallado = hallado || linea.find(buscado) != std::string::npos;
+    if (!hallado) fallas.push_back("la salida no contiene " + entre_comillas(buscado));
+  }
+  const std::string estado = resultado["estado"].is_string() ? resultado["estado"].get<std::string>() : "";
+  const std::string* esperado = texto_json(caso, "estado_esperado");
+  const std::string estado_esperado = esperado != nullptr ? *esperado : "terminado";
+  if (estado != estado_esperado) {
+    std::string detalle;
+    if (const std::string* mensaje = texto_json(resultado["error"], "mensaje")) detalle = " (" + *mensaje + ")";
+    fallas.push_back("estado '" + estado + "'" + detalle + " ≠ esperado '" + estado_esperado + "'");
+  }
+  const bool pasa = fallas.empty();
+  return {{"caso", miembro_o_nulo(caso, "nombre")},
+          {"estado", estado},
+          {"fallas", std::move(fallas)},
+          {"pasa", pasa},
+          {"pasos", miembro_o_nulo(resultado, "pasos")},
+          {"salida", salida}};
+}
 
+Resultado<json> probar_casos(const fs::path& raiz, const json& args) {
+  auto programa = programa_valido(raiz, args);
+  if (!programa) return ErrorTexto{programa.error()};
+  const json* casos = miembro_json(args, "casos");
+  if (casos == nullptr || !casos->is_array() || casos->empty()) return ErrorTexto{"Falta 'casos'."};
+  auto funcion = argumento_funcion(programa->functions, args);
+  if (!funcion) return ErrorTexto{funcion.error()};
+  json resultados = json::array();
+  std::size_t pasan = 0;
+  for (const json& caso : *casos) {
+    resultados.push_back(probar_caso(*programa, caso, *funcion));
+    if (resultados.back()["pasa"] == true) ++pasan;
+  }
+  return json{{"pasan", pasan}, {"resultados", std::move(resultados)}, {"total", casos->size()}};
+}
 
+Resultado<json> guardar(const fs::path& raiz, const json& args) {
+  auto programa = programa_de_argumentos(raiz, args);
+  if (!programa) return ErrorTexto{programa.error()};
+  const std::string* ruta = texto_json(args, "ruta");
+  if (ruta == nullptr) return ErrorTexto{"Falta 'ruta'."};
+  auto resuelta = resolver_ruta_proyecto(raiz, *ruta);
+  if (!resuelta) return ErrorTexto{resuelta.error()};
+  auto destino = con_extension_en_proyecto(raiz, *resuelta, "tesmora", *ruta);
+  if (!destino) return ErrorTexto{destino.error()};
+  const ReporteValidacion reporte = reporte_validacion(*programa);
+  const json* forzar = miembro_json(args, "forzar");
+  if (!reporte.valido && !(forzar != nullptr && *forzar == true)) {
+    return ErrorTexto{
+        "No se guardó: el diagrama tiene errores (usa forzar=true para guardarlo de todos modos).\n" +
+        json_bonito(reporte.a_json())};
+  }
+  if (!se_puede_releer(*programa)) return ErrorTexto{std::string(MENSAJE_DEMASIADO_ANIDADO)};
+  if (auto error = crear_y_escribir(*destino, escribir_programa(*programa), true)) return ErrorTexto{*error};
+  const json documento = reporte.a_json();
+  return json{{"errores", documento["errores"]},
+              {"guardado", ruta_relativa_proyecto(raiz, *destino)},
+              {"valido", documento["valido"]}};
+}
 
+Resultado<json> leer(const fs::path& raiz, const json& args) {
+  auto programa = programa_de_argumentos(raiz, args);
+  if (!programa) return ErrorTexto{programa.error()};
+  return json{{"programa", programa_a_valor(*programa)}, {"validacion", reporte_validacion(*programa).a_json()}};
+}
 
 Resultado<json> listar(const fs::path& raiz, const json& args) {
   fs::path carpeta = raiz;
@@ -83,6 +235,11 @@ Resultado<json> listar(const fs::path& raiz, const json& args) {
   return json{{"diagramas", std::move(diagramas)}};
 }
 
+Resultado<json> pseudocodigo(const fs::path& raiz, const json& args) {
+  auto programa = programa_de_argumentos(raiz, args);
+  if (!programa) return ErrorTexto{programa.error()};
+  return json(pseudocodigo_programa(*programa));
+}
 
 Resultado<json> svg(const fs::path& raiz, const json& args) {
   auto programa = programa_de_argumentos(raiz, args);
@@ -126,13 +283,15 @@ Resultado<json> abrir(const fs::path& raiz, const json& args) {
 
 Resultado<json> ejecutar_herramienta_mcp(const fs::path& raiz, std::string_view nombre, const json& argumentos) {
   if (nombre == "tesmora_guia") return guia(argumentos);
+  if (nombre == "tesmora_validar") return validar(raiz, argumentos);
+  if (nombre == "tesmora_ejecutar") return ejecutar(raiz, argumentos);
+  if (nombre == "tesmora_probar_casos") return probar_casos(raiz, argumentos);
+  if (nombre == "tesmora_guardar") return guardar(raiz, argumentos);
+  if (nombre == "tesmora_leer") return leer(raiz, argumentos);
   if (nombre == "tesmora_listar") return listar(raiz, argumentos);
+  if (nombre == "tesmora_pseudocodigo") return pseudocodigo(raiz, argumentos);
   if (nombre == "tesmora_svg") return svg(raiz, argumentos);
   if (nombre == "tesmora_abrir") return abrir(raiz, argumentos);
-  for (std::string_view pendiente : {"tesmora_validar", "tesmora_ejecutar", "tesmora_probar_casos", "tesmora_guardar",
-                                     "tesmora_leer", "tesmora_pseudocodigo"}) {
-    if (nombre == pendiente) return ErrorTexto{"Herramienta no disponible todavía: " + std::string(nombre)};
-  }
   return ErrorTexto{"Herramienta desconocida: " + std::string(nombre)};
 }
 
