@@ -103,6 +103,30 @@ class Emisor {
     return true;
   }
 
+  // Queues every value of `valores`, in order, at once (one wake-up), and
+  // empties it; false when the receiving end is gone (the values are dropped).
+  template <typename Contenedor>
+  bool enviar_todos(Contenedor& valores) {
+    if (!estado_) {
+      valores.clear();
+      return false;
+    }
+    bool despertar = false;
+    bool entregado = false;
+    {
+      std::lock_guard<std::mutex> l(estado_->mutex);
+      if (estado_->receptor_vivo) {
+        for (auto& v : valores) estado_->cola.push_back(std::move(v));
+        estado_->en_cola.fetch_add(valores.size(), std::memory_order_release);
+        despertar = estado_->durmiendo;
+        entregado = true;
+      }
+    }
+    valores.clear();
+    if (despertar) estado_->hay_datos.notify_one();
+    return entregado;
+  }
+
   // Whether the receiving end still exists.
   bool abierto() const {
     if (!estado_) return false;
@@ -152,10 +176,7 @@ class Receptor {
   std::optional<T> recibir() {
     if (!estado_) return std::nullopt;
     auto& e = *estado_;
-    if (detalle_canal::conviene_girar() && e.en_cola.load(std::memory_order_acquire) == 0) {
-      if (girar()) giro_ns_ = std::min(giro_ns_ * 2, GIRO_MAXIMO_NS);
-      else giro_ns_ = std::max(giro_ns_ / 2, GIRO_MINIMO_NS);
-    }
+    esperar_datos();
     std::unique_lock<std::mutex> l(e.mutex);
     while (e.cola.empty() && e.emisores > 0) {
       e.durmiendo = true;
@@ -164,6 +185,26 @@ class Receptor {
     }
     if (e.cola.empty()) return std::nullopt;
     return sacar();
+  }
+
+  // Waits until at least one value is queued and moves every queued value to
+  // the back of `destino`; false once the channel is closed and drained.
+  template <typename Contenedor>
+  bool recibir_todos(Contenedor& destino) {
+    if (!estado_) return false;
+    auto& e = *estado_;
+    esperar_datos();
+    std::unique_lock<std::mutex> l(e.mutex);
+    while (e.cola.empty() && e.emisores > 0) {
+      e.durmiendo = true;
+      e.hay_datos.wait(l);
+      e.durmiendo = false;
+    }
+    if (e.cola.empty()) return false;
+    for (auto& v : e.cola) destino.push_back(std::move(v));
+    e.cola.clear();
+    e.en_cola.store(0, std::memory_order_relaxed);
+    return true;
   }
 
   // Takes a queued value without waiting.
@@ -207,6 +248,13 @@ class Receptor {
     estado_->cola.pop_front();
     estado_->en_cola.fetch_sub(1, std::memory_order_relaxed);
     return valor;
+  }
+
+  // Spins before sleeping when nothing is queued yet (see the top of this file).
+  void esperar_datos() {
+    if (!detalle_canal::conviene_girar() || estado_->en_cola.load(std::memory_order_acquire) != 0) return;
+    if (girar()) giro_ns_ = std::min(giro_ns_ * 2, GIRO_MAXIMO_NS);
+    else giro_ns_ = std::max(giro_ns_ / 2, GIRO_MINIMO_NS);
   }
 
   // Busy-waits up to giro_ns_ for a value or for the close; true when one came.

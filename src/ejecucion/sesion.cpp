@@ -59,15 +59,22 @@ void SesionEjecucion::responder(std::string texto) {
 
 std::optional<std::variant<bool, std::string>> SesionEjecucion::evaluar_condicion(std::string condicion) {
   if (!ordenes.enviar(Orden::Evaluar{std::move(condicion)})) return std::nullopt;
-  while (auto e = eventos.recibir()) {
+  while (auto e = siguiente_evento()) {
     if (auto* r = e->como<EventoEjecucion::Evaluacion>()) return std::move(r->resultado);
   }
   return std::nullopt;
 }
 
+std::optional<EventoEjecucion> SesionEjecucion::siguiente_evento() {
+  if (bandeja_.empty() && !eventos.recibir_todos(bandeja_)) return std::nullopt;
+  EventoEjecucion e = std::move(bandeja_.front());
+  bandeja_.pop_front();
+  return e;
+}
+
 void SesionEjecucion::recibir_eventos() {
   for (;;) {
-    std::optional<EventoEjecucion> e = eventos.recibir();
+    std::optional<EventoEjecucion> e = siguiente_evento();
     if (!e) {
       terminar(INTERRUMPIDA, "");
       return;

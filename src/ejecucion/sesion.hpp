@@ -3,6 +3,7 @@
 // channels and folds the interpreter's reports into plain state (console,
 // trace, frames, counts) that the window, the agent and headless runs read.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -83,6 +84,9 @@ class SesionEjecucion {
 
  private:
   SesionEjecucion() = default;
+  // Reports taken from the channel and not folded yet.
+  std::deque<EventoEjecucion> bandeja_;
+  std::optional<EventoEjecucion> siguiente_evento();
   void recibir_eventos();
   void terminar(std::string mensaje, std::string bloque);
   // Folds one report; true when it is a stop.

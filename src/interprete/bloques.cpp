@@ -49,7 +49,7 @@ const std::string DESTINO_INVALIDO = "El destino debe ser una variable o una pos
 Falla Interprete::punto_de_paso(const std::string& bloque) {
   bloque_actual = bloque;
   std::string funcion = marcos.empty() ? std::string() : programa.functions[marcos.back().funcion].id;
-  if (!eventos.enviar(EventoEjecucion::Paso{bloque, std::move(funcion), marcos_visibles()})) {
+  if (!enviar_parada(EventoEjecucion::Paso{bloque, std::move(funcion), marcos_visibles()})) {
     return FalloEjecucion::interrumpida();
   }
   for (;;) {
@@ -62,7 +62,7 @@ Falla Interprete::punto_de_paso(const std::string& bloque) {
       EventoEjecucion::Evaluacion respuesta;
       if (error.empty()) respuesta.resultado = valor;
       else respuesta.resultado = std::move(error);
-      if (!eventos.enviar(std::move(respuesta))) return FalloEjecucion::interrumpida();
+      if (!enviar_parada(std::move(respuesta))) return FalloEjecucion::interrumpida();
     }
     // A Responder while paused at a gate is dropped.
   }
@@ -94,9 +94,16 @@ std::string Interprete::responder_evaluacion(const std::string& texto, bool& val
   return error;
 }
 
+void Interprete::anotar(EventoEjecucion evento) { pendientes_.push_back(std::move(evento)); }
+
+bool Interprete::enviar_parada(EventoEjecucion evento) {
+  pendientes_.push_back(std::move(evento));
+  return eventos.enviar_todos(pendientes_);
+}
+
 void Interprete::registrar_traza(std::string texto, const std::string& bloque, TipoTraza tipo) {
   std::string funcion = marcos.empty() ? std::string() : programa.functions[marcos.back().funcion].name;
-  eventos.enviar(EventoEjecucion::Traza{std::move(texto), bloque, std::move(funcion), tipo});
+  anotar(EventoEjecucion::Traza{std::move(texto), bloque, std::move(funcion), tipo});
 }
 
 Falla Interprete::ejecutar_bloques(const ListaBloques& bloques) {
@@ -236,7 +243,7 @@ Ejecutado<std::string> Interprete::esperar_respuesta() {
 // Sends the request until an acceptable answer arrives; gives its value.
 Ejecutado<Valor> Interprete::leer_respuesta(SolicitudEntrada solicitud) {
   for (;;) {
-    if (!eventos.enviar(EventoEjecucion::PideEntrada{solicitud})) return FalloEjecucion::interrumpida();
+    if (!enviar_parada(EventoEjecucion::PideEntrada{solicitud})) return FalloEjecucion::interrumpida();
     auto respuesta = esperar_respuesta();
     if (!respuesta) return std::move(respuesta).fallo();
     const std::string& r = *respuesta;
@@ -293,7 +300,7 @@ Falla Interprete::ejecutar_salida(const Bloque& b, const ContenidoBloque::Salida
   if (!expr) return std::move(expr).fallo();
   auto x = evaluar(**expr);
   if (!x) return std::move(x).fallo();
-  eventos.enviar(EventoEjecucion::Salida{x->a_texto(), b.id, s.newline});
+  anotar(EventoEjecucion::Salida{x->a_texto(), b.id, s.newline});
   registrar_traza("Escribir " + s.expr + FLECHA + x->texto_depuracion(), b.id, TipoTraza::Escribir);
   return std::nullopt;
 }

@@ -120,12 +120,20 @@ class Interprete {
   Ejecutado<Valor> pedir_valor(const std::string& bloque, const std::string& etiqueta, TipoDato tipo,
                                const std::string& mensaje);
 
+  // Reports that need no answer (trace records, output) wait in a local list
+  // and travel with the next report after which the interpreter waits, in
+  // one hand-off: the driver folds them only when it reaches that stop anyway.
+  void anotar(EventoEjecucion evento);
+  // Sends the waiting reports followed by this one; false when the driver is gone.
+  bool enviar_parada(EventoEjecucion evento);
+
   // The frames as the driver sees them, outermost first.
   std::vector<MarcoLlamadaVisible> marcos_visibles() const;
 
  private:
   // Parsed expressions by the address of their text in `programa`, which never
   // changes during the run: a text is parsed once however often its block runs.
+  std::vector<EventoEjecucion> pendientes_;
   std::unordered_map<const std::string*, std::unique_ptr<Resultado<Expresion>>> analizadas_;
   std::unordered_map<const std::string*, std::unique_ptr<Resultado<std::vector<Expresion>>>> argumentos_;
 

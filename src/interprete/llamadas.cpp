@@ -163,13 +163,13 @@ Falla correr(Interprete& it, const std::optional<IdBloque>& solo_funcion) {
     datos.push_back(std::move(arreglo));
   }
   const std::string llamada = f.name + "(" + argumentos + ")";
-  it.eventos.enviar(EventoEjecucion::Traza{"Ejecutar sólo " + llamada, inicio, f.name, TipoTraza::Llamada});
+  it.anotar(EventoEjecucion::Traza{"Ejecutar sólo " + llamada, inicio, f.name, TipoTraza::Llamada});
   auto r = it.llamar_funcion(k, std::move(datos));
   if (!r) return std::move(r).fallo();
   std::string texto;
   if (*r && escalar_de(**r)) texto = llamada + " = " + escalar_de(**r)->a_texto();
   else texto = llamada + " terminó";
-  it.eventos.enviar(EventoEjecucion::Salida{std::move(texto), f.id + ":end", true});
+  it.anotar(EventoEjecucion::Salida{std::move(texto), f.id + ":end", true});
   return std::nullopt;
 }
 
@@ -187,9 +187,9 @@ void ejecutar_programa(Emisor<EventoEjecucion> eventos, Receptor<Orden> ordenes,
     final = fallo(SIN_MEMORIA);
   }
   if (!final) {
-    it.eventos.enviar(EventoEjecucion::Terminado{});
+    it.enviar_parada(EventoEjecucion::Terminado{});
   } else if (!final->es_interrumpida()) {
-    it.eventos.enviar(EventoEjecucion::Error{final->texto(), it.bloque_actual});
+    it.enviar_parada(EventoEjecucion::Error{final->texto(), it.bloque_actual});
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +25,23 @@ TEST(Canal, EntregaEnOrdenYSeCierraAlSoltarLosEmisores) {
   otro.soltar();
   EXPECT_EQ(rx.intentar_recibir(x), EstadoRecepcion::Cerrado);
   EXPECT_EQ(rx.recibir(), std::nullopt);
+}
+
+TEST(Canal, EnvioYRecepcionEnBloque) {
+  auto [tx, rx] = crear_canal<std::string>();
+  std::vector<std::string> lote{"a", "b"};
+  EXPECT_TRUE(tx.enviar_todos(lote));
+  EXPECT_TRUE(lote.empty());
+  tx.enviar("c");
+  std::deque<std::string> recibidos{"previo"};
+  EXPECT_TRUE(rx.recibir_todos(recibidos));
+  EXPECT_EQ(recibidos, (std::deque<std::string>{"previo", "a", "b", "c"}));
+  tx.soltar();
+  EXPECT_FALSE(rx.recibir_todos(recibidos));
+  rx.soltar();
+  Emisor<std::string> suelto;
+  lote = {"x"};
+  EXPECT_FALSE(suelto.enviar_todos(lote));
 }
 
 TEST(Canal, LoEncoladoSeEntregaAntesDelCierre) {
