@@ -175,15 +175,8 @@ class Receptor {
   // Waits for the next value; none once the channel is closed and drained.
   std::optional<T> recibir() {
     if (!estado_) return std::nullopt;
-    auto& e = *estado_;
-    esperar_datos();
-    std::unique_lock<std::mutex> l(e.mutex);
-    while (e.cola.empty() && e.emisores > 0) {
-      e.durmiendo = true;
-      e.hay_datos.wait(l);
-      e.durmiendo = false;
-    }
-    if (e.cola.empty()) return std::nullopt;
+    std::unique_lock<std::mutex> l = esperar_cola();
+    if (estado_->cola.empty()) return std::nullopt;
     return sacar();
   }
 
@@ -193,13 +186,7 @@ class Receptor {
   bool recibir_todos(Contenedor& destino) {
     if (!estado_) return false;
     auto& e = *estado_;
-    esperar_datos();
-    std::unique_lock<std::mutex> l(e.mutex);
-    while (e.cola.empty() && e.emisores > 0) {
-      e.durmiendo = true;
-      e.hay_datos.wait(l);
-      e.durmiendo = false;
-    }
+    std::unique_lock<std::mutex> l = esperar_cola();
     if (e.cola.empty()) return false;
     for (auto& v : e.cola) destino.push_back(std::move(v));
     e.cola.clear();
@@ -248,6 +235,19 @@ class Receptor {
     estado_->cola.pop_front();
     estado_->en_cola.fetch_sub(1, std::memory_order_relaxed);
     return valor;
+  }
+
+  // Waits until a value is queued or no sender is left; gives the held lock.
+  std::unique_lock<std::mutex> esperar_cola() {
+    auto& e = *estado_;
+    esperar_datos();
+    std::unique_lock<std::mutex> l(e.mutex);
+    while (e.cola.empty() && e.emisores > 0) {
+      e.durmiendo = true;
+      e.hay_datos.wait(l);
+      e.durmiendo = false;
+    }
+    return l;
   }
 
   // Spins before sleeping when nothing is queued yet (see the top of this file).
