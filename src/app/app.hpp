@@ -261,6 +261,9 @@ class App {
   bool conteo = true;
   std::optional<Arrastre> arrastre;
   std::optional<MenuEmergente> menu_abierto;
+  // Paints the visible function's flowchart in all the space left in the
+  // current window and lets the pointer edit it (lienzo/lienzo.cpp).
+  void mostrar_lienzo(Ventana& ventana);
 
   // --- the run ---
   std::optional<SesionEjecucion> ejecucion;

@@ -1,0 +1,170 @@
+// The inline input box of a run waiting at an input block.
+#include "lienzo/entrada_en_linea.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+
+#include "estilo/fuentes.hpp"
+#include "estilo/tema.hpp"
+
+namespace tesmora {
+namespace {
+
+constexpr ImU32 VERDE = rgb(0x16a34a);
+
+std::string_view nombre_tipo(TipoDato t) {
+  switch (t) {
+    case TipoDato::Entero: return "Entero";
+    case TipoDato::Real: return "Real";
+    case TipoDato::Cadena: return "Cadena";
+    case TipoDato::Logico: return "Lógico";
+  }
+  return "";
+}
+
+void etiqueta(Familia familia, float tamano, ImU32 color, std::string_view t) {
+  empujar_fuente(familia, tamano);
+  ImGui::PushStyleColor(ImGuiCol_Text, color);
+  ImGui::TextUnformatted(t.data(), t.data() + t.size());
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+}
+
+// "Requerido" or "Opcional" in an outlined pill at the right end of the row.
+void insignia(bool requerido, float derecha) {
+  const char* t = requerido ? "Requerido" : "Opcional";
+  empujar_fuente(Familia::Proporcional, 12.0f);
+  const ImVec2 m = ImGui::CalcTextSize(t);
+  const ImVec2 tam(m.x + 18, m.y + 4);
+  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), derecha - tam.x));
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const ImU32 texto = requerido ? tinta() : texto_tenue();
+  const ImU32 contorno = requerido ? tinta() : borde();
+  ImGui::GetWindowDrawList()->AddRect(p, ImVec2(p.x + tam.x, p.y + tam.y), contorno, tam.y / 2, 0, 1.0f);
+  ImGui::GetWindowDrawList()->AddText(ImVec2(p.x + 9, p.y + 2), texto, t);
+  ImGui::Dummy(tam);
+  ImGui::PopFont();
+}
+
+}  // namespace
+
+Vec2f posicion_entrada_en_linea(float x0, float y0, float x1, float y1, float l, float r) {
+  const float cy = (y0 + y1) / 2;
+  const float w = ANCHO_ENTRADA_EN_LINEA;
+  if (r >= x1 + 44 + w + 10) return {x1 + 44, cy - 34};
+  if (l <= x0 - 44 - w - 10) return {x0 - 44 - w, cy - 34};
+  float x = (x0 + x1) / 2 - w / 2;
+  if (r - l < w + 20) {
+    x = l + 10;
+  } else {
+    x = std::clamp(x, l + 10, r - w - 10);
+  }
+  return {x, y1 + 14};
+}
+
+std::string pista_entrada(TipoDato tipo, bool requerido) {
+  std::string ej = tipo == TipoDato::Entero ? "ej. 42" : tipo == TipoDato::Real ? "ej. 3.14" : "texto";
+  if (!requerido) ej += " · vacío = por omisión";
+  return ej;
+}
+
+void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& texto, bool& enfocar,
+                          bool& enviado) {
+  constexpr float ANCHO_CONTENIDO = ANCHO_ENTRADA_EN_LINEA - 32;
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(ImVec2(ANCHO_ENTRADA_EN_LINEA, 0));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, papel());
+  ImGui::PushStyleColor(ImGuiCol_Border, borde());
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16, 14));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 6));
+  const ImGuiWindowFlags banderas = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
+                                    ImGuiWindowFlags_NoFocusOnAppearing;
+  ImGui::Begin("##entrada-en-linea", nullptr, banderas);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor(2);
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  {
+    const ImVec2 a = ImGui::GetWindowPos(), t = ImGui::GetWindowSize();
+    dibujar_sombra(ImGui::GetBackgroundDrawList(), a, ImVec2(a.x + t.x, a.y + t.y), 12.0f, 36);
+  }
+  const float izquierda = ImGui::GetCursorPosX();
+  // Header: what is asked, its name and type, and whether an answer is required.
+  etiqueta(Familia::Proporcional, 13.0f, VERDE, "Entrada");
+  ImGui::SameLine();
+  etiqueta(Familia::Negrita, 13.0f, tinta(), s.etiqueta);
+  ImGui::SameLine();
+  etiqueta(Familia::Proporcional, 13.0f, texto_tenue(), nombre_tipo(s.tipo));
+  insignia(s.requerido, izquierda + ANCHO_CONTENIDO);
+  if (!s.mensaje.empty()) {
+    empujar_fuente(Familia::Negrita, 19.0f);
+    ImGui::PushTextWrapPos(izquierda + ANCHO_CONTENIDO);
+    ImGui::TextUnformatted(s.mensaje.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::PopFont();
+  }
+  ImGui::Dummy(ImVec2(0, 4));
+  if (s.tipo == TipoDato::Logico) {
+    for (const char* palabra : {"Verdadero", "Falso"}) {
+      if (boton(palabra, false, ImVec2(130, 38))) {
+        texto = palabra;
+        enviado = true;
+      }
+      ImGui::SameLine();
+    }
+    ImGui::NewLine();
+  } else {
+    const std::string pista = pista_entrada(s.tipo, s.requerido);
+    ImGui::SetNextItemWidth(ANCHO_CONTENIDO - 96);
+    empujar_fuente(Familia::Proporcional, 16.0f);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, fondo());
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, texto_pista());
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 8));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+    // Focus: asked for, or free for the taking when no other widget has the keyboard.
+    const ImGuiID id = ImGui::GetID("##respuesta");
+    if (enfocar) {
+      ImGui::SetKeyboardFocusHere();
+      enfocar = false;
+    } else if (GImGui->ActiveId != id && !ImGui::GetIO().WantTextInput && GImGui->ActiveId == 0) {
+      ImGui::SetKeyboardFocusHere();
+    }
+    ImGui::InputTextWithHint("##respuesta", pista.c_str(), &texto);
+    const bool con_foco = ImGui::IsItemActive();
+    const bool suelto = ImGui::IsItemDeactivated();
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    if (con_foco) {
+      ImGui::GetWindowDrawList()->AddRect(a, b, VERDE, 4.0f, 0, 1.5f);
+    } else if (ImGui::IsItemHovered()) {
+      ImGui::GetWindowDrawList()->AddRect(a, b, borde(), 4.0f, 0, 1.0f);
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Dato de entrada");
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
+    ImGui::PopFont();
+    const bool intro = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                       ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+    ImGui::SameLine();
+    if (boton("Enviar ↵", true, ImVec2(88, 38))) enviado = true;
+    if (intro && (con_foco || suelto)) enviado = true;
+  }
+  if (s.error) {
+    empujar_fuente(Familia::Proporcional, 12.5f);
+    ImGui::PushStyleColor(ImGuiCol_Text, rojo_error());
+    ImGui::PushTextWrapPos(izquierda + ANCHO_CONTENIDO);
+    ImGui::TextUnformatted(s.error->c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+  }
+  ImGui::PopStyleVar();
+  ImGui::End();
+}
+
+}  // namespace tesmora

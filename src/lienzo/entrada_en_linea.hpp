@@ -1,0 +1,29 @@
+#pragma once
+// The box beside an input block that waits for an answer: where it stands and
+// what it holds.
+#include <imgui.h>
+
+#include <string>
+
+#include "app/app.hpp"
+#include "ejecucion/mensajes.hpp"
+
+namespace tesmora {
+
+inline constexpr float ANCHO_ENTRADA_EN_LINEA = 340.0f;
+
+// Top-left corner of the box for a node at (x0, y0)-(x1, y1) on a canvas
+// whose left and right edges are l and r: right of the node when there is
+// room, else left of it, else below it.
+Vec2f posicion_entrada_en_linea(float x0, float y0, float x1, float y1, float l, float r);
+
+// The example shown in an empty answer field.
+std::string pista_entrada(TipoDato tipo, bool requerido);
+
+// Lays out the framed box at `pos` with the request's header, prompt, answer
+// row and error. Sets `enviado` when the user sends the answer (the text
+// stays in `texto`; a yes/no answer is written there first).
+void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& solicitud, std::string& texto, bool& enfocar,
+                          bool& enviado);
+
+}  // namespace tesmora
