@@ -65,9 +65,6 @@ void trazar_discontinuo(ImDrawList* lista, const ImVec2* puntos, int n, bool cer
 // The text cut to n characters: its first n - 1 and "…" when longer.
 std::string recortar_texto(std::string_view texto, std::size_t n);
 
-// The central panel: the function header, a separator and the canvas.
-void mostrar_panel_central(App& app, Ventana& ventana, ImVec4 area);
-
 // How the header fits its row: the view options' mode (0 long labels, 1 short
 // labels, 2 one "Vista" button) and whether the run button shows its text.
 struct ModoEncabezado {

@@ -10,6 +10,7 @@
 #include "estilo/tema.hpp"
 #include "lienzo/lienzo.hpp"
 #include "marco/controles.hpp"
+#include "marco/marco.hpp"
 #include "plataforma/gui_ventana.hpp"
 
 namespace tesmora {

@@ -1,6 +1,6 @@
 // A plain window frame: one row of essential buttons on top, the program's
 // state at the bottom, functions and palette on the left, the console on the
-// right, the pop-up menus' items and a simple diagram view in the middle.
+// right and the pop-up menus' items. The central panel is the canvas's.
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -288,106 +288,6 @@ void mostrar_menu_izquierdo(const MenuEmergente& menu, AccionPendiente& pendient
     }
   }
   ImGui::PopStyleVar();
-}
-
-void mostrar_panel_central(App& app, Ventana&, ImVec4 area) {
-  const Funcion& funcion = app.funcion_en_vista();
-  if (app.disposicion_funcion != funcion.id || app.disposicion_version != app.version) {
-    ImFont* f = fuente(Familia::Proporcional, TAM_CUERPO);
-    app.disposicion = disponer_funcion(funcion, [f](std::string_view t) {
-      return f->CalcTextSizeA(TAM_CUERPO, 1e9f, 0.0f, t.data(), t.data() + t.size()).x;
-    });
-    app.disposicion_funcion = funcion.id;
-    app.disposicion_version = app.version;
-  }
-  const Disposicion& d = app.disposicion;
-  const float z = app.zoom;
-  ImGui::PushStyleColor(ImGuiCol_ChildBg, papel());
-  ImGui::BeginChild("##lienzo", ImVec2(area.z - area.x, area.w - area.y), true,
-                    ImGuiWindowFlags_HorizontalScrollbar);
-  const ImVec2 origen = ImGui::GetCursorScreenPos();
-  const float ancho_vista = ImGui::GetContentRegionAvail().x;
-  const float dx = std::max(0.0f, (ancho_vista - d.ancho * z) / 2);
-  auto punto = [&](float x, float y) { return ImVec2(origen.x + dx + x * z, origen.y + 16 + y * z); };
-  ImGui::Dummy(ImVec2(d.ancho * z + 2 * dx, d.alto * z + 32));
-  ImDrawList* lista = ImGui::GetWindowDrawList();
-  const ImU32 linea = texto_tenue();
-  // Only what lies in the visible part of the canvas is drawn.
-  const ImVec2 vis_min = lista->GetClipRectMin(), vis_max = lista->GetClipRectMax();
-  auto visible = [&](ImVec2 a, ImVec2 b) {
-    return std::max(a.x, b.x) >= vis_min.x - 20 && std::min(a.x, b.x) <= vis_max.x + 20 &&
-           std::max(a.y, b.y) >= vis_min.y - 20 && std::min(a.y, b.y) <= vis_max.y + 20;
-  };
-  for (const TrazoDiagrama& t : d.trazos) {
-    if (const auto* l = t.como<TrazoDiagrama::Linea>()) {
-      const auto puntos = l->puntos();
-      for (std::size_t i = 1; i < puntos.size(); ++i) {
-        const ImVec2 a = punto(puntos[i - 1].x, puntos[i - 1].y), c = punto(puntos[i].x, puntos[i].y);
-        if (visible(a, c)) lista->AddLine(a, c, linea, 1.5f * z);
-      }
-    } else if (const auto* e = t.como<TrazoDiagrama::Etiqueta>()) {
-      const std::string_view t = e->texto;
-      ImFont* f = fuente_para_escalar(Familia::Proporcional, 12 * z);
-      const ImVec2 medida = f->CalcTextSizeA(12 * z, 1e9f, 0.0f, t.data(), t.data() + t.size());
-      auto correr = [](Anclaje a, float largo) {
-        return a == Anclaje::Inicio ? 0.0f : a == Anclaje::Centro ? -largo / 2 : -largo;
-      };
-      ImVec2 q = punto(e->pos.x, e->pos.y);
-      q.x += correr(e->anclaje_h, medida.x);
-      q.y += correr(e->anclaje_v, medida.y);
-      if (visible(q, ImVec2(q.x + medida.x, q.y + medida.y))) lista->AddText(f, 12 * z, q, linea, t.data(), t.data() + t.size());
-    }
-  }
-  ImFont* letra = fuente_para_escalar(Familia::Proporcional, TAM_CUERPO * z);
-  const ImVec2 raton = ImGui::GetIO().MousePos;
-  for (const NodoDiagrama& n : d.nodos) {
-    const ImVec2 a = punto(n.rect.x0, n.rect.y0), b = punto(n.rect.x1, n.rect.y1);
-    if (!visible(a, b)) continue;
-    const bool seleccionado = app.seleccion && *app.seleccion == n.id;
-    const float radio = n.forma == FormaNodo::Terminal ? (b.y - a.y) / 2 : 6 * z;
-    lista->AddRectFilled(a, b, color_tipo_bloque(n.color, 0.12f), radio);
-    lista->AddRect(a, b, seleccionado ? acento() : color_tipo_bloque(n.color, 1.0f), radio, 0,
-                   (seleccionado ? 2.5f : 1.2f) * z);
-    if (n.punto) lista->AddCircleFilled(ImVec2(a.x - 8 * z, (a.y + b.y) / 2), 5 * z, rojo_error());
-    const ImVec2 medida = letra->CalcTextSizeA(TAM_CUERPO * z, 1e9f, 0.0f, n.texto.c_str());
-    lista->AddText(letra, TAM_CUERPO * z, ImVec2((a.x + b.x - medida.x) / 2, (a.y + b.y - medida.y) / 2),
-                   n.atenuado ? texto_tenue() : tinta(), n.texto.c_str());
-    const bool encima = ImGui::IsWindowHovered() && raton.x >= a.x && raton.x <= b.x && raton.y >= a.y && raton.y <= b.y;
-    if (encima && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) app.seleccion = n.id;
-    if (encima && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
-      if (const Bloque* bloque = buscar_bloque_en_funciones(app.programa.functions, n.id)) {
-        app.bloque_editado = bloque->clonar();
-        app.bloque_nuevo = false;
-      }
-    }
-    if (encima && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
-      app.seleccion = n.id;
-      app.menu_abierto = MenuEmergente{MenuEmergente::DeBloque{n.id, {raton.x, raton.y}}};
-    }
-  }
-  for (const HuecoInsercion& h : d.huecos) {
-    const ImVec2 c = punto(h.pos.x, h.pos.y);
-    const float r = 7 * z;
-    if (!visible(c, c)) continue;
-    const bool encima = ImGui::IsWindowHovered() && std::abs(raton.x - c.x) <= r && std::abs(raton.y - c.y) <= r;
-    lista->AddCircleFilled(c, r, encima ? acento() : papel());
-    lista->AddCircle(c, r, encima ? acento() : borde(), 0, 1.2f);
-    lista->AddLine(ImVec2(c.x - r / 2, c.y), ImVec2(c.x + r / 2, c.y), encima ? IM_COL32_WHITE : texto_tenue(), 1.2f);
-    lista->AddLine(ImVec2(c.x, c.y - r / 2), ImVec2(c.x, c.y + r / 2), encima ? IM_COL32_WHITE : texto_tenue(), 1.2f);
-    if (encima && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-      app.menu_abierto = MenuEmergente{MenuEmergente::Insertar{h.ubicacion, {c.x, c.y}}};
-    }
-  }
-  if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsAnyItemHovered()) {
-    bool sobre_algo = false;
-    for (const NodoDiagrama& n : d.nodos) {
-      const ImVec2 a = punto(n.rect.x0, n.rect.y0), b = punto(n.rect.x1, n.rect.y1);
-      sobre_algo |= raton.x >= a.x && raton.x <= b.x && raton.y >= a.y && raton.y <= b.y;
-    }
-    if (!sobre_algo) app.seleccion.reset();
-  }
-  ImGui::EndChild();
-  ImGui::PopStyleColor();
 }
 
 }  // namespace tesmora

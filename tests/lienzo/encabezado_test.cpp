@@ -4,6 +4,7 @@
 
 #include "banco_lienzo.hpp"
 #include "lienzo/lienzo.hpp"
+#include "marco/marco.hpp"
 
 using namespace tesmora;
 using namespace tesmora::prueba;

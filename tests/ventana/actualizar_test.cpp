@@ -116,7 +116,7 @@ TEST(Atajos, EdicionZoomYVista) {
 
   b.teclas({GLFW_KEY_F});
   EXPECT_TRUE(b.app->vista_amplia);
-  EXPECT_TRUE(b.app->ajustar_vista);
+  EXPECT_FALSE(b.app->ajustar_vista);  // requested and already applied by the canvas
   b.app->seleccion = bloque(*b.app, 0);
   b.app->menu_abierto = MenuEmergente{MenuEmergente::Archivo{{100, 100}}};
   b.teclas({GLFW_KEY_ESCAPE});
