@@ -2,6 +2,9 @@
 // trace, counts, limits, and what happens when a run is dropped.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "ayuda.hpp"
 #include "ejemplos/ejemplos.hpp"
 
@@ -187,6 +190,15 @@ TEST(Sesion, SoltarLaSesionTerminaElHilo) {
     SesionEjecucion c = SesionEjecucion::iniciar(ciclo, 1, std::nullopt);
     (void)c.evaluar_condicion("x > 3");
     EXPECT_EQ(hilos_interprete_activos(), 3u);
+    // The threads carry their name for debuggers and system monitors.
+    int con_nombre = 0;
+    for (const auto& tarea : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(tarea.path() / "comm");
+      std::string nombre;
+      std::getline(comm, nombre);
+      if (nombre == "interprete") ++con_nombre;
+    }
+    EXPECT_EQ(con_nombre, 3);
   }
   EXPECT_TRUE(hilos_terminados());
 }
