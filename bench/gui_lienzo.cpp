@@ -41,6 +41,8 @@ void BM_PintarLienzo2000(benchmark::State& estado) {
   io.IniFilename = nullptr;
   io.DisplaySize = ImVec2(1440, 900);
   io.DeltaTime = 1.0f / 60.0f;
+  // As the OpenGL 3 renderer does: a zoomed-out diagram needs more than 64k vertices.
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   construir_fuentes(io);
   unsigned char* pixeles = nullptr;
   int ancho = 0, alto = 0;
