@@ -15,16 +15,6 @@ namespace {
 
 constexpr ImU32 VERDE = rgb(0x16a34a);
 
-std::string_view nombre_tipo(TipoDato t) {
-  switch (t) {
-    case TipoDato::Entero: return "Entero";
-    case TipoDato::Real: return "Real";
-    case TipoDato::Cadena: return "Cadena";
-    case TipoDato::Logico: return "Lógico";
-  }
-  return "";
-}
-
 void etiqueta(Familia familia, float tamano, ImU32 color, std::string_view t) {
   empujar_fuente(familia, tamano);
   ImGui::PushStyleColor(ImGuiCol_Text, color);
@@ -96,10 +86,10 @@ void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& te
   const float izquierda = ImGui::GetCursorPosX();
   // Header: what is asked, its name and type, and whether an answer is required.
   etiqueta(Familia::Proporcional, 13.0f, VERDE, "Entrada");
-  ImGui::SameLine();
+  ImGui::SameLine(0.0f, 5.0f);
   etiqueta(Familia::Negrita, 13.0f, tinta(), s.etiqueta);
-  ImGui::SameLine();
-  etiqueta(Familia::Proporcional, 13.0f, texto_tenue(), nombre_tipo(s.tipo));
+  ImGui::SameLine(0.0f, 5.0f);
+  etiqueta(Familia::Proporcional, 13.0f, texto_tenue(), nombre_tipo_dato(s.tipo));
   insignia(s.requerido, izquierda + ANCHO_CONTENIDO);
   if (!s.mensaje.empty()) {
     empujar_fuente(Familia::Negrita, 19.0f);
