@@ -31,7 +31,7 @@ void BM_CicloHastaElLimiteDePasos(benchmark::State& estado) {
   std::uint64_t pasos = 0;
   for (auto _ : estado) {
     SesionEjecucion s = SesionEjecucion::iniciar(p, 12345, std::nullopt);
-    while (s.estado == EstadoSesion::EnPaso) s.avanzar();
+    while (s.estado == EstadoSesion::EnPaso) s.avanzar(LIMITE_PASOS);
     pasos += s.pasos;
     benchmark::DoNotOptimize(s.traza.size());
   }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "modelo/arbol.hpp"
 #include "texto/texto.hpp"
 
 namespace tesmora {
@@ -18,6 +19,14 @@ const ErroresValidacion& App::errores_validacion() {
 }
 
 namespace {
+
+bool hay_puntos_de_paro(const Programa& p) {
+  bool hay = false;
+  for (const Funcion& f : p.functions) {
+    visitar_bloques(f.body, [&](const Bloque& b) { hay = hay || b.breakpoint; });
+  }
+  return hay;
+}
 
 // The words of a text: runs of letters, digits and "_", lower-cased.
 std::unordered_set<std::string> palabras(std::string_view s) {
@@ -112,7 +121,7 @@ void App::paso_atras() {
       nueva.responder(vieja.entradas[i]);
       ++i;
     } else if (nueva.estado == EstadoSesion::EnPaso) {
-      nueva.avanzar();
+      nueva.avanzar(objetivo - nueva.pasos);
     } else {
       break;
     }
@@ -183,10 +192,17 @@ std::optional<Reloj::duration> App::avanzar_ejecucion() {
       repintar = d;
     }
   } else {
+    // Without any breakpoint nothing is checked between blocks, so they run in
+    // growing batches (no hand-off between the threads at every block) while
+    // a batch stays well inside the frame's time.
+    const bool sin_paros = !hay_puntos_de_paro(programa);
+    std::uint64_t lote = 1;
     const Instante limite = ahora() + std::chrono::milliseconds(12);
     while (ahora() < limite) {
-      ejecucion->avanzar();
+      const Instante inicio = ahora();
+      ejecucion->avanzar(lote);
       if (ejecucion->estado != EstadoSesion::EnPaso) break;
+      if (sin_paros && ahora() - inicio < std::chrono::milliseconds(1)) lote = std::min<std::uint64_t>(lote * 2, 4096);
       if (evaluar_condicion_paro()) {
         ejecutando = false;
         break;

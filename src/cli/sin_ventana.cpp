@@ -39,7 +39,7 @@ ResultadoEjecucion ejecutar_sin_ventana(const Programa& programa, const std::vec
     while (seguir && sesion.pasos < max_pasos) {
       switch (sesion.estado) {
         case EstadoSesion::EnPaso:
-          sesion.avanzar();
+          sesion.avanzar(max_pasos - sesion.pasos);
           break;
         case EstadoSesion::EsperandoEntrada:
           if (usadas < entradas.size()) {

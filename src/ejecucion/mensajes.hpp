@@ -49,7 +49,11 @@ struct SolicitudEntrada {
 
 // The alternatives of Orden (also reachable as Orden::Seguir, ...).
 namespace orden {
-struct Seguir {};
+// Run on: the blocks to pass before waiting again (one: stop at the next block).
+// The gates between them are passed without waiting, their reports still sent.
+struct Seguir {
+  std::uint64_t bloques = 1;
+};
 struct Responder {
   std::string texto;
 };
@@ -101,6 +105,11 @@ struct Error {
 struct Evaluacion {
   std::variant<bool, std::string> resultado;
 };
+// Sent just before a stop when the blocks run without pausing reported no
+// frames: the frames at the last block passed before this stop.
+struct MarcosAnteriores {
+  std::vector<MarcoLlamadaVisible> marcos;
+};
 }  // namespace evento
 
 // A report from the interpreter.
@@ -112,7 +121,8 @@ struct EventoEjecucion {
   using Terminado = evento::Terminado;
   using Error = evento::Error;
   using Evaluacion = evento::Evaluacion;
-  using Variante = std::variant<Paso, PideEntrada, Salida, Traza, Terminado, Error, Evaluacion>;
+  using MarcosAnteriores = evento::MarcosAnteriores;
+  using Variante = std::variant<Paso, PideEntrada, Salida, Traza, Terminado, Error, Evaluacion, MarcosAnteriores>;
   Variante v;
 
   EventoEjecucion() = default;

@@ -29,15 +29,22 @@ SesionEjecucion SesionEjecucion::iniciar(Programa programa, std::uint64_t semill
   return s;
 }
 
-void SesionEjecucion::avanzar() {
-  if (estado != EstadoSesion::EnPaso) return;
+void SesionEjecucion::avanzar(std::uint64_t bloques) {
+  if (estado != EstadoSesion::EnPaso || bloques == 0) return;
+  // While EnPaso the count is below the limit: the step that reaches it ends the run.
+  bloques = std::min(bloques, LIMITE_PASOS - pasos);
   marcos_previos = std::move(marcos);
   marcos.clear();
-  if (!ordenes.enviar(Orden::Seguir{})) {
+  if (!ordenes.enviar(Orden::Seguir{bloques})) {
     terminar(INTERRUMPIDA, "");
     return;
   }
-  recibir_eventos();
+  for (std::uint64_t i = 0;; ++i) {
+    recibir_eventos();
+    if (estado != EstadoSesion::EnPaso || i + 1 == bloques) return;
+    marcos_previos = std::move(marcos);
+    marcos.clear();
+  }
 }
 
 void SesionEjecucion::responder(std::string texto) {
@@ -127,6 +134,9 @@ bool SesionEjecucion::procesar(EventoEjecucion&& e) {
       terminar(std::move(err.mensaje), std::move(err.bloque));
       return true;
     }
+    case 7:  // MarcosAnteriores: the previous block's frames, left out of its report
+      marcos_previos = std::move(std::get<EventoEjecucion::MarcosAnteriores>(e.v).marcos);
+      return false;
     default:  // Evaluacion: answers are taken by evaluar_condicion itself
       return false;
   }

@@ -1,5 +1,7 @@
 // Step gates, trace records, the input dialogue and the execution of the ten block kinds.
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
 #include <new>
 #include <stdexcept>
 
@@ -33,10 +35,22 @@ Ejecutado<Valor> concatenar(const Valor& a, const Valor& b) {
 namespace {
 
 const std::string PASO_UNO = "1";
+// Reports gathered before they are sent while the run goes on without stopping.
+constexpr std::size_t LOTE_SIN_PARADA = 256;
 const char* const FLECHA = "  ⇒  ";
 
-std::string verdad(bool b) { return b ? "Verdadero" : "Falso"; }
-std::string repite(bool b) { return b ? "Verdadero (repite)" : "Falso (sale)"; }
+std::string_view verdad(bool b) { return b ? "Verdadero" : "Falso"; }
+std::string_view repite(bool b) { return b ? "Verdadero (repite)" : "Falso (sale)"; }
+
+// The pieces of a trace text joined with one allocation: most blocks write one per run.
+std::string unir(std::initializer_list<std::string_view> partes) {
+  std::size_t n = 0;
+  for (std::string_view p : partes) n += p.size();
+  std::string r;
+  r.reserve(n);
+  for (std::string_view p : partes) r += p;
+  return r;
+}
 
 std::string es_arreglo_msj(const std::string& nombre) {
   return "'" + nombre + "' es un arreglo: indica la posición, ej. " + nombre + "[0]";
@@ -49,13 +63,28 @@ const std::string DESTINO_INVALIDO = "El destino debe ser una variable o una pos
 Falla Interprete::punto_de_paso(const std::string& bloque) {
   bloque_actual = bloque;
   std::string funcion = marcos.empty() ? std::string() : programa.functions[marcos.back().funcion].id;
+  if (credito_ > 0) {
+    // Allowed to run on: the report goes with the others, sent in batches so
+    // the driver folds them while this thread goes on.
+    --credito_;
+    marcos_visibles_en(marcos_al_pasar_);
+    marcos_omitidos_ = true;
+    anotar(EventoEjecucion::Paso{bloque, std::move(funcion), {}});
+    if (pendientes_.size() >= LOTE_SIN_PARADA && !eventos.enviar_todos(pendientes_)) {
+      return FalloEjecucion::interrumpida();
+    }
+    return std::nullopt;
+  }
   if (!enviar_parada(EventoEjecucion::Paso{bloque, std::move(funcion), marcos_visibles()})) {
     return FalloEjecucion::interrumpida();
   }
   for (;;) {
     std::optional<Orden> orden = ordenes.recibir();
     if (!orden) return FalloEjecucion::interrumpida();
-    if (std::holds_alternative<Orden::Seguir>(orden->v)) return std::nullopt;
+    if (auto* seguir = std::get_if<Orden::Seguir>(&orden->v)) {
+      credito_ = seguir->bloques > 0 ? seguir->bloques - 1 : 0;
+      return std::nullopt;
+    }
     if (auto* ev = std::get_if<Orden::Evaluar>(&orden->v)) {
       bool valor = false;
       std::string error = responder_evaluacion(ev->texto, valor);
@@ -97,6 +126,12 @@ std::string Interprete::responder_evaluacion(const std::string& texto, bool& val
 void Interprete::anotar(EventoEjecucion evento) { pendientes_.push_back(std::move(evento)); }
 
 bool Interprete::enviar_parada(EventoEjecucion evento) {
+  // Every stop ends what was allowed to run without waiting.
+  credito_ = 0;
+  if (marcos_omitidos_) {
+    marcos_omitidos_ = false;
+    pendientes_.push_back(EventoEjecucion::MarcosAnteriores{marcos_al_pasar_});
+  }
   pendientes_.push_back(std::move(evento));
   return eventos.enviar_todos(pendientes_);
 }
@@ -227,7 +262,7 @@ Falla Interprete::ejecutar_asignar(const Bloque& b, const ContenidoBloque::Asign
   if (!x) return std::move(x).fallo();
   auto guardado = asignar(**destino, std::move(*x));
   if (!guardado) return std::move(guardado).fallo();
-  registrar_traza(a.target + " ← " + a.expr + FLECHA + guardado->texto_depuracion(), b.id, TipoTraza::Asignar);
+  registrar_traza(unir({a.target, " ← ", a.expr, FLECHA, guardado->texto_depuracion()}), b.id, TipoTraza::Asignar);
   return std::nullopt;
 }
 
@@ -290,7 +325,7 @@ Falla Interprete::ejecutar_entrada(const Bloque& b, const ContenidoBloque::Entra
   if (!valor) return std::move(valor).fallo();
   auto guardado = asignar(**destino, std::move(*valor));
   if (!guardado) return std::move(guardado).fallo();
-  registrar_traza("Leer " + e.target + FLECHA + guardado->texto_depuracion(), b.id, TipoTraza::Leer);
+  registrar_traza(unir({"Leer ", e.target, FLECHA, guardado->texto_depuracion()}), b.id, TipoTraza::Leer);
   return std::nullopt;
 }
 
@@ -301,7 +336,7 @@ Falla Interprete::ejecutar_salida(const Bloque& b, const ContenidoBloque::Salida
   auto x = evaluar(**expr);
   if (!x) return std::move(x).fallo();
   anotar(EventoEjecucion::Salida{x->a_texto(), b.id, s.newline});
-  registrar_traza("Escribir " + s.expr + FLECHA + x->texto_depuracion(), b.id, TipoTraza::Escribir);
+  registrar_traza(unir({"Escribir ", s.expr, FLECHA, x->texto_depuracion()}), b.id, TipoTraza::Escribir);
   return std::nullopt;
 }
 
@@ -309,7 +344,7 @@ Falla Interprete::ejecutar_si(const Bloque& b, const ContenidoBloque::Si& s) {
   if (Falla f = punto_de_paso(b.id)) return f;
   auto c = evaluar_condicion(s.cond);
   if (!c) return std::move(c).fallo();
-  registrar_traza("¿" + s.cond + "?" + FLECHA + verdad(*c), b.id, TipoTraza::Condicion);
+  registrar_traza(unir({"¿", s.cond, "?", FLECHA, verdad(*c)}), b.id, TipoTraza::Condicion);
   return ejecutar_bloques(*c ? s.yes : s.no);
 }
 
@@ -318,7 +353,7 @@ Falla Interprete::ejecutar_mientras(const Bloque& b, const ContenidoBloque::Mien
     if (Falla f = punto_de_paso(b.id)) return f;
     auto c = evaluar_condicion(m.cond);
     if (!c) return std::move(c).fallo();
-    registrar_traza("Mientras " + m.cond + FLECHA + repite(*c), b.id, TipoTraza::Condicion);
+    registrar_traza(unir({"Mientras ", m.cond, FLECHA, repite(*c)}), b.id, TipoTraza::Condicion);
     if (!*c) return std::nullopt;
     if (Falla f = ejecutar_bloques(m.body)) return f;
   }
@@ -330,7 +365,7 @@ Falla Interprete::ejecutar_hacer_mientras(const Bloque& b, const ContenidoBloque
     if (Falla f = punto_de_paso(b.id)) return f;
     auto c = evaluar_condicion(h.cond);
     if (!c) return std::move(c).fallo();
-    registrar_traza("Hacer-Mientras " + h.cond + FLECHA + repite(*c), b.id, TipoTraza::Condicion);
+    registrar_traza(unir({"Hacer-Mientras ", h.cond, FLECHA, repite(*c)}), b.id, TipoTraza::Condicion);
     if (!*c) return std::nullopt;
   }
 }

@@ -47,35 +47,43 @@ std::pair<bool, std::size_t> indice_funcion(const std::vector<Funcion>& funcione
 
 std::vector<VariableVisible> MarcoLlamada::variables_visibles() const {
   std::vector<VariableVisible> r;
-  r.reserve(orden.size());
+  variables_visibles_en(r);
+  return r;
+}
+
+void MarcoLlamada::variables_visibles_en(std::vector<VariableVisible>& r) const {
+  std::size_t n = 0;
   for (const auto& clave : orden) {
     auto it = variables.find(clave);
     if (it == variables.end()) continue;
     const Variable& v = it->second;
-    VariableVisible vis;
+    if (n == r.size()) r.emplace_back();
+    VariableVisible& vis = r[n++];
     vis.nombre = v.nombre;
     vis.tipo = v.tipo;
     vis.es_arreglo = v.es_arreglo;
-    if (v.contenido) {
-      if (const Arreglo* a = arreglo_de(*v.contenido)) {
-        vis.es_arreglo = true;
-        std::string n = "[";
-        n += std::to_string(a->size());
-        n += ']';
-        vis.valor = std::move(n);
-        vis.elementos.reserve(a->size());
-        for (const auto& el : *a) {
-          if (el) vis.elementos.emplace_back(el->texto_depuracion());
-          else vis.elementos.emplace_back(std::nullopt);
-        }
-      } else {
-        vis.es_arreglo = false;
-        vis.valor = escalar_de(*v.contenido)->texto_depuracion();
+    if (!v.contenido) {
+      vis.elementos.clear();
+      vis.valor.reset();
+    } else if (const Arreglo* a = arreglo_de(*v.contenido)) {
+      vis.es_arreglo = true;
+      if (!vis.valor) vis.valor.emplace();
+      std::string& t = *vis.valor;
+      t = "[";
+      t += std::to_string(a->size());
+      t += ']';
+      vis.elementos.resize(a->size());
+      for (std::size_t i = 0; i < a->size(); ++i) {
+        if ((*a)[i]) vis.elementos[i] = (*a)[i]->texto_depuracion();
+        else vis.elementos[i].reset();
       }
+    } else {
+      vis.es_arreglo = false;
+      vis.elementos.clear();
+      vis.valor = escalar_de(*v.contenido)->texto_depuracion();
     }
-    r.push_back(std::move(vis));
   }
-  return r;
+  r.resize(n);
 }
 
 Interprete::Interprete(Emisor<EventoEjecucion> ev, Receptor<Orden> ord, Programa prog, std::uint64_t semilla)
@@ -86,11 +94,17 @@ Interprete::Interprete(Emisor<EventoEjecucion> ev, Receptor<Orden> ord, Programa
 
 std::vector<MarcoLlamadaVisible> Interprete::marcos_visibles() const {
   std::vector<MarcoLlamadaVisible> r;
-  r.reserve(marcos.size());
-  for (const auto& m : marcos) {
-    r.push_back(MarcoLlamadaVisible{programa.functions[m.funcion].name, m.variables_visibles(), m.id});
-  }
+  marcos_visibles_en(r);
   return r;
+}
+
+void Interprete::marcos_visibles_en(std::vector<MarcoLlamadaVisible>& r) const {
+  r.resize(marcos.size());
+  for (std::size_t i = 0; i < marcos.size(); ++i) {
+    r[i].nombre = programa.functions[marcos[i].funcion].name;
+    marcos[i].variables_visibles_en(r[i].variables);
+    r[i].id = marcos[i].id;
+  }
 }
 
 Ejecutado<const Expresion*> Interprete::analizada(const std::string& texto) {

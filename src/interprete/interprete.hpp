@@ -78,6 +78,8 @@ struct MarcoLlamada {
   std::size_t funcion = 0;                              // index in programa.functions
 
   std::vector<VariableVisible> variables_visibles() const;
+  // The same into `destino`, reusing what it already holds.
+  void variables_visibles_en(std::vector<VariableVisible>& destino) const;
 };
 
 // The lookup key of a user name: its full Unicode lower-case form.
@@ -129,11 +131,19 @@ class Interprete {
 
   // The frames as the driver sees them, outermost first.
   std::vector<MarcoLlamadaVisible> marcos_visibles() const;
+  // The same into `destino`, reusing what it already holds.
+  void marcos_visibles_en(std::vector<MarcoLlamadaVisible>& destino) const;
 
  private:
   // Parsed expressions by the address of their text in `programa`, which never
   // changes during the run: a text is parsed once however often its block runs.
   std::vector<EventoEjecucion> pendientes_;
+  // Gates the driver has allowed to pass without waiting (see orden::Seguir).
+  std::uint64_t credito_ = 0;
+  // Such a gate reports no frames: they are kept here, and the next stop first
+  // sends the frames of the last gate passed, the only ones the driver keeps.
+  std::vector<MarcoLlamadaVisible> marcos_al_pasar_;
+  bool marcos_omitidos_ = false;
   std::unordered_map<const std::string*, std::unique_ptr<Resultado<Expresion>>> analizadas_;
   std::unordered_map<const std::string*, std::unique_ptr<Resultado<std::vector<Expresion>>>> argumentos_;
 

@@ -62,14 +62,16 @@ inline Programa programa(std::vector<Funcion> funciones) {
 }
 inline Programa programa(ListaBloques main) { return programa({funcion("Main", std::move(main))}); }
 
-// Runs until the end, or until an input is asked and no answer is left.
+// Runs until the end, or until an input is asked and no answer is left,
+// asking for `bloques` blocks at a time.
 inline SesionEjecucion correr(const Programa& p, std::vector<std::string> respuestas = {},
-                              std::optional<IdBloque> solo = std::nullopt, std::uint64_t semilla = 12345) {
+                              std::optional<IdBloque> solo = std::nullopt, std::uint64_t semilla = 12345,
+                              std::uint64_t bloques = LIMITE_PASOS) {
   SesionEjecucion s = SesionEjecucion::iniciar(p, semilla, std::move(solo));
   std::size_t i = 0;
   for (;;) {
     if (s.estado == EstadoSesion::EnPaso) {
-      s.avanzar();
+      s.avanzar(bloques);
     } else if (s.estado == EstadoSesion::EsperandoEntrada && i < respuestas.size()) {
       s.responder(respuestas[i++]);
     } else {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
 
 #include "ayuda.hpp"
 #include "ejemplos/ejemplos.hpp"
@@ -221,6 +223,97 @@ TEST(Sesion, CondicionesDeParoSinEfectos) {
   SesionEjecucion sin = correr(p);
   EXPECT_EQ(consola(s)[0], consola(sin)[0]);  // the draw did not move
   EXPECT_EQ(consola(s)[0], "595");
+}
+
+// Everything a front end reads from a session, in comparable form.
+void mismo_estado(const SesionEjecucion& a, const SesionEjecucion& b) {
+  auto lineas = [](const SesionEjecucion& s) {
+    std::vector<std::tuple<std::string, std::optional<std::string>, std::optional<DetalleEntrada>, std::uint64_t,
+                           TipoLinea>>
+        r;
+    for (const auto& l : s.consola) r.emplace_back(l.texto, l.bloque, l.entrada, l.paso, l.tipo);
+    return r;
+  };
+  auto registros = [](const SesionEjecucion& s) {
+    std::vector<std::tuple<std::string, std::string, std::string, std::uint64_t, TipoTraza>> r;
+    for (const auto& t : s.traza) r.emplace_back(t.funcion, t.texto, t.bloque, t.paso, t.tipo);
+    return r;
+  };
+  auto resultados = [](const SesionEjecucion& s) {
+    std::map<std::string, std::pair<std::uint64_t, std::string>> r;
+    for (const auto& [id, u] : s.ultimo_resultado) r[id] = {u.paso, u.texto};
+    return r;
+  };
+  EXPECT_EQ(a.estado, b.estado);
+  EXPECT_EQ(a.pasos, b.pasos);
+  EXPECT_EQ(lineas(a), lineas(b));
+  EXPECT_EQ(registros(a), registros(b));
+  EXPECT_EQ(a.marcos, b.marcos);
+  EXPECT_EQ(a.marcos_previos, b.marcos_previos);
+  EXPECT_EQ(a.conteo, b.conteo);
+  EXPECT_EQ(resultados(a), resultados(b));
+  EXPECT_EQ(a.rama, b.rama);
+  EXPECT_EQ(a.lugar, b.lugar);
+  EXPECT_EQ(a.pendiente, b.pendiente);
+  EXPECT_EQ(a.error_final, b.error_final);
+  EXPECT_EQ(a.entradas, b.entradas);
+  EXPECT_EQ(a.linea_abierta, b.linea_abierta);
+}
+
+TEST(Sesion, VariosBloquesSinPausaDejanElMismoEstadoQuePasoAPaso) {
+  Param n{"n", TipoDato::Entero, false};
+  Param v{"v", TipoDato::Entero, true};
+  Programa suma = programa({
+      funcion("Main", {escribir("\"main\"")}),
+      funcion("suma", {declarar("r"), asignar("r", "v[0] + n"), escribir("r", false)}, {v, n}, TipoRetorno::Entero,
+              "r"),
+  });
+  struct Caso {
+    const char* nombre;
+    Programa programa;
+    V respuestas;
+    std::optional<IdBloque> solo;
+  };
+  const Caso casos[] = {
+      {"saludo", ejemplo_saludo(), {"Ana"}, {}},
+      {"mayor", ejemplo_mayor(), {"3", "9", "4"}, {}},
+      {"factorial", ejemplo_factorial(), {"5"}, {}},
+      {"promedio", ejemplo_promedio(), {"3", "8", "", "9.5"}, {}},
+      {"adivina", ejemplo_adivina(), {"50", "70", "60"}, {}},
+      {"fibonacci", ejemplo_fibonacci(), {"7"}, {}},
+      {"faltan entradas", ejemplo_mayor(), {"3", "x"}, {}},
+      {"error a media corrida",
+       programa({declarar("x, i"), para("i", "1", "5", "", {asignar("x", "10 / (3 - i)"), escribir("x", false)})}),
+       {},
+       {}},
+      {"recursión sin fin",
+       programa({funcion("Main", {llamar("f", "1")}), funcion("f", {llamar("f", "n + 1")}, {n})}),
+       {},
+       {}},
+      {"sólo una función", suma, {"2", "4", "5", "6"}, suma.functions[1].id},
+      {"vacío", programa(ListaBloques{}), {}, {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const SesionEjecucion uno = correr(c.programa, c.respuestas, c.solo, 12345, 1);
+    for (std::uint64_t bloques : {2u, 3u, 7u, 1000000u}) {
+      SCOPED_TRACE(bloques);
+      mismo_estado(correr(c.programa, c.respuestas, c.solo, 12345, bloques), uno);
+    }
+  }
+}
+
+TEST(Sesion, VariosBloquesSeDetienenDondeSePidieron) {
+  Programa p = programa({declarar("x"), asignar("x", "0"), mientras("verdadero", {asignar("x", "x + 1")})});
+  SesionEjecucion s = SesionEjecucion::iniciar(p, 1, std::nullopt);
+  s.avanzar(10);
+  EXPECT_EQ(s.pasos, 11u);
+  EXPECT_EQ(s.estado, EstadoSesion::EnPaso);
+  EXPECT_EQ(s.evaluar_condicion("x = 3"), (std::optional<std::variant<bool, std::string>>(true)));
+  s.avanzar(0);
+  EXPECT_EQ(s.pasos, 11u);
+  s.avanzar(2);
+  EXPECT_EQ(s.evaluar_condicion("x = 4"), (std::optional<std::variant<bool, std::string>>(true)));
 }
 
 }  // namespace
