@@ -11,6 +11,16 @@ namespace {
 const std::string INTERRUMPIDA = "La ejecución se interrumpió";
 
 bool empieza_con(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// Where the first "⇒" of a trace text starts. A plain byte loop: trace texts
+// are short, and a library search pays a start-up cost on every record.
+std::size_t buscar_flecha(std::string_view t) {
+  constexpr char a = '\xE2', b = '\x87', c = '\x92';  // "⇒" in UTF-8
+  for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+    if (t[i] == a && t[i + 1] == b && t[i + 2] == c) return i;
+  }
+  return std::string_view::npos;
+}
 }  // namespace
 
 SesionEjecucion SesionEjecucion::iniciar(Programa programa, std::uint64_t semilla,
@@ -152,8 +162,8 @@ void SesionEjecucion::agregar_salida(evento::Salida&& s) {
 }
 
 void SesionEjecucion::agregar_traza(evento::Traza&& t) {
-  const auto flecha = t.texto.find("⇒");
-  if (flecha != std::string::npos) {
+  const auto flecha = buscar_flecha(t.texto);
+  if (flecha != std::string_view::npos) {
     std::string resultado(texto::recortar(std::string_view(t.texto).substr(flecha + std::string_view("⇒").size())));
     if (t.tipo == TipoTraza::Condicion) {
       rama[t.bloque] = empieza_con(resultado, "Verdadero") || empieza_con(resultado, "continúa");
