@@ -1,6 +1,5 @@
 // Layout of one large function: 5,000 blocks of nested ifs and loops.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include "exportar/svg.hpp"
 #include "lienzo/disposicion.hpp"
@@ -60,17 +59,6 @@ void BM_DisponerFuncion5000ComoLienzo(benchmark::State& estado) {
 }
 BENCHMARK(BM_DisponerFuncion5000ComoLienzo)->Unit(benchmark::kMillisecond);
 
-// The same layout once the allocator keeps freed pages instead of handing
-// them back to the system: what remains is the engine's own work. On hosts
-// where first touches of fresh pages are expensive (loaded virtual machines)
-// the figures above are dominated by page faults of the ~4 MB result.
-// Registered last: the setting stays for the rest of the process.
-void BM_DisponerFuncion5000MemoriaRetenida(benchmark::State& estado) {
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 512 << 20);
-  BM_DisponerFuncion5000(estado);
-}
-
 void BM_EscribirSvg5000(benchmark::State& estado) {
   const Disposicion d = disponer_funcion(funcion_grande(), medir_texto_sin_fuente);
   for (auto _ : estado) {
@@ -79,8 +67,5 @@ void BM_EscribirSvg5000(benchmark::State& estado) {
   }
 }
 BENCHMARK(BM_EscribirSvg5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisponerFuncion5000MemoriaRetenida)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

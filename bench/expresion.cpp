@@ -22,5 +22,3 @@ static void BM_SustituirValores(benchmark::State& estado) {
   for (auto _ : estado) benchmark::DoNotOptimize(sustituir_valores("(suma + a[i]) mod 10 >= límite", tabla));
 }
 BENCHMARK(BM_SustituirValores);
-
-BENCHMARK_MAIN();

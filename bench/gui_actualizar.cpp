@@ -70,5 +70,3 @@ void BM_ActualizarCuadro(benchmark::State& estado) {
 BENCHMARK(BM_ActualizarCuadro)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -82,5 +82,3 @@ void BM_PintarLienzo2000(benchmark::State& estado) {
 BENCHMARK(BM_PintarLienzo2000)->Arg(100)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // A loop over three scalar variables run headless until the step limit of
-// 1,000,000 steps: the interpreter thread and the run driver handing control
-// back and forth once per block, with the frame snapshot of every step.
+// 1,000,000 steps, as the command line and MCP run a program: the driver lets
+// the interpreter thread run on and folds every block's reports (trace,
+// counts, the frames kept at the stop) as they arrive.
 #include <benchmark/benchmark.h>
 
 #include "ejecucion/sesion.hpp"
@@ -41,5 +42,3 @@ BENCHMARK(BM_CicloHastaElLimiteDePasos)->Unit(benchmark::kMillisecond)->UseRealT
 
 }  // namespace
 }  // namespace tesmora
-
-BENCHMARK_MAIN();

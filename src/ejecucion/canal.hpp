@@ -22,12 +22,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <type_traits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -57,7 +58,9 @@ template <typename T>
 struct Estado {
   std::mutex mutex;
   std::condition_variable hay_datos;
-  std::deque<T> cola;
+  // Queued values are cola[inicio..]; inicio goes back to 0 whenever the queue empties.
+  std::vector<T> cola;
+  std::size_t inicio = 0;
   std::size_t emisores = 1;
   bool receptor_vivo = true;
   bool durmiendo = false;
@@ -105,6 +108,8 @@ class Emisor {
 
   // Queues every value of `valores`, in order, at once (one wake-up), and
   // empties it; false when the receiving end is gone (the values are dropped).
+  // A vector handed to an empty queue is swapped in whole, and `valores` gets
+  // the queue's spare storage back: batches travel without copies.
   template <typename Contenedor>
   bool enviar_todos(Contenedor& valores) {
     if (!estado_) {
@@ -116,8 +121,13 @@ class Emisor {
     {
       std::lock_guard<std::mutex> l(estado_->mutex);
       if (estado_->receptor_vivo) {
-        for (auto& v : valores) estado_->cola.push_back(std::move(v));
-        estado_->en_cola.fetch_add(valores.size(), std::memory_order_release);
+        const std::size_t n = valores.size();
+        auto& cola = estado_->cola;
+        if constexpr (std::is_same_v<Contenedor, std::vector<T>>) {
+          if (cola.empty()) cola.swap(valores);
+        }
+        for (auto& v : valores) cola.push_back(std::move(v));
+        estado_->en_cola.fetch_add(n, std::memory_order_release);
         despertar = estado_->durmiendo;
         entregado = true;
       }
@@ -176,20 +186,31 @@ class Receptor {
   std::optional<T> recibir() {
     if (!estado_) return std::nullopt;
     std::unique_lock<std::mutex> l = esperar_cola();
-    if (estado_->cola.empty()) return std::nullopt;
+    if (vacia()) return std::nullopt;
     return sacar();
   }
 
   // Waits until at least one value is queued and moves every queued value to
-  // the back of `destino`; false once the channel is closed and drained.
+  // the back of `destino`; false once the channel is closed and drained. An
+  // empty vector `destino` is swapped with the queue (no copies).
   template <typename Contenedor>
   bool recibir_todos(Contenedor& destino) {
     if (!estado_) return false;
     auto& e = *estado_;
     std::unique_lock<std::mutex> l = esperar_cola();
-    if (e.cola.empty()) return false;
-    for (auto& v : e.cola) destino.push_back(std::move(v));
+    if (vacia()) return false;
+    bool cambiada = false;
+    if constexpr (std::is_same_v<Contenedor, std::vector<T>>) {
+      if (destino.empty() && e.inicio == 0) {
+        destino.swap(e.cola);
+        cambiada = true;
+      }
+    }
+    if (!cambiada) {
+      for (std::size_t i = e.inicio; i < e.cola.size(); ++i) destino.push_back(std::move(e.cola[i]));
+    }
     e.cola.clear();
+    e.inicio = 0;
     e.en_cola.store(0, std::memory_order_relaxed);
     return true;
   }
@@ -198,7 +219,7 @@ class Receptor {
   EstadoRecepcion intentar_recibir(T& destino) {
     if (!estado_) return EstadoRecepcion::Cerrado;
     std::lock_guard<std::mutex> l(estado_->mutex);
-    if (estado_->cola.empty()) return estado_->emisores > 0 ? EstadoRecepcion::Vacio : EstadoRecepcion::Cerrado;
+    if (vacia()) return estado_->emisores > 0 ? EstadoRecepcion::Vacio : EstadoRecepcion::Cerrado;
     destino = sacar();
     return EstadoRecepcion::Recibido;
   }
@@ -212,11 +233,12 @@ class Receptor {
   // Gives up this end now: later sends fail and queued values are destroyed.
   void soltar() {
     if (!estado_) return;
-    std::deque<T> restos;
+    std::vector<T> restos;
     {
       std::lock_guard<std::mutex> l(estado_->mutex);
       estado_->receptor_vivo = false;
       restos.swap(estado_->cola);
+      estado_->inicio = 0;
       estado_->en_cola.store(0, std::memory_order_relaxed);
     }
     estado_.reset();
@@ -229,11 +251,18 @@ class Receptor {
   friend std::pair<Emisor<U>, Receptor<U>> crear_canal();
   explicit Receptor(std::shared_ptr<detalle_canal::Estado<T>> e) : estado_(std::move(e)) {}
 
+  // Called with the lock held.
+  bool vacia() const { return estado_->inicio == estado_->cola.size(); }
+
   // Called with the lock held and the queue not empty.
   T sacar() {
-    T valor = std::move(estado_->cola.front());
-    estado_->cola.pop_front();
-    estado_->en_cola.fetch_sub(1, std::memory_order_relaxed);
+    auto& e = *estado_;
+    T valor = std::move(e.cola[e.inicio++]);
+    if (e.inicio == e.cola.size()) {
+      e.cola.clear();
+      e.inicio = 0;
+    }
+    e.en_cola.fetch_sub(1, std::memory_order_relaxed);
     return valor;
   }
 
@@ -242,7 +271,7 @@ class Receptor {
     auto& e = *estado_;
     esperar_datos();
     std::unique_lock<std::mutex> l(e.mutex);
-    while (e.cola.empty() && e.emisores > 0) {
+    while (vacia() && e.emisores > 0) {
       e.durmiendo = true;
       e.hay_datos.wait(l);
       e.durmiendo = false;

@@ -83,10 +83,12 @@ std::optional<std::variant<bool, std::string>> SesionEjecucion::evaluar_condicio
 }
 
 std::optional<EventoEjecucion> SesionEjecucion::siguiente_evento() {
-  if (bandeja_.empty() && !eventos.recibir_todos(bandeja_)) return std::nullopt;
-  EventoEjecucion e = std::move(bandeja_.front());
-  bandeja_.pop_front();
-  return e;
+  if (leidos_ == bandeja_.size()) {
+    bandeja_.clear();
+    leidos_ = 0;
+    if (!eventos.recibir_todos(bandeja_)) return std::nullopt;
+  }
+  return std::move(bandeja_[leidos_++]);
 }
 
 void SesionEjecucion::recibir_eventos() {

@@ -3,7 +3,6 @@
 // channels and folds the interpreter's reports into plain state (console,
 // trace, frames, counts) that the window, the agent and headless runs read.
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -89,8 +88,9 @@ class SesionEjecucion {
 
  private:
   SesionEjecucion() = default;
-  // Reports taken from the channel and not folded yet.
-  std::deque<EventoEjecucion> bandeja_;
+  // Reports taken from the channel: those from bandeja_[leidos_] on are not folded yet.
+  std::vector<EventoEjecucion> bandeja_;
+  std::size_t leidos_ = 0;
   std::optional<EventoEjecucion> siguiente_evento();
   void recibir_eventos();
   void terminar(std::string mensaje, std::string bloque);

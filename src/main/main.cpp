@@ -1,6 +1,7 @@
 // Process entry: with an option the command line runs and the process exits;
 // otherwise the window starts.
 #include "cli/linea_comandos.hpp"
+#include "plataforma/proceso.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -32,6 +33,7 @@ void reabrir_flujos_cerrados() {
 
 int main(int argc, char** argv) {
   reabrir_flujos_cerrados();
+  tesmora::conservar_memoria_liberada();
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> argumentos(argv + 1, argv + argc);
   if (const auto codigo = tesmora::procesar_argumentos(argumentos)) return *codigo;

@@ -8,6 +8,10 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 extern char** environ;
 
 namespace tesmora {
@@ -57,6 +61,13 @@ std::optional<std::string> lanzar_independiente(const std::filesystem::path& eje
     }
   }).detach();
   return std::nullopt;
+}
+
+void conservar_memoria_liberada() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 }  // namespace tesmora

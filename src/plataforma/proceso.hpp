@@ -1,5 +1,5 @@
 #pragma once
-// Starting another program without waiting for it.
+// Process-wide settings and starting another program without waiting for it.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,5 +18,14 @@ std::optional<std::filesystem::path> ruta_ejecutable_propia(std::string& error);
 // system's description of a failure to start it, or nothing.
 std::optional<std::string> lanzar_independiente(const std::filesystem::path& ejecutable,
                                                 const std::vector<std::string>& argumentos);
+
+// Sets how the process allocator hands memory back to the system. A large
+// diagram is laid out again after every edit, and each layout allocates a few
+// megabytes and frees the previous one: by default the allocator returns that
+// memory at once and takes it again at the next layout, and the first touch of
+// every page costs more than the layout itself. Freed memory (up to 64 MiB) is
+// kept for reuse instead; blocks under 32 MiB come from that reusable memory.
+// Called once at start-up, before any thread is started.
+void conservar_memoria_liberada();
 
 }  // namespace tesmora

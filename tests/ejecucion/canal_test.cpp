@@ -44,6 +44,31 @@ TEST(Canal, EnvioYRecepcionEnBloque) {
   EXPECT_FALSE(suelto.enviar_todos(lote));
 }
 
+TEST(Canal, LotesEnVectoresSeIntercambianSinPerderOrden) {
+  auto [tx, rx] = crear_canal<std::string>();
+  std::vector<std::string> lote{"a", "b", "c"};
+  EXPECT_TRUE(tx.enviar_todos(lote));  // empty queue: the vector goes in whole
+  EXPECT_TRUE(lote.empty());
+  EXPECT_EQ(rx.recibir(), "a");  // taken one at a time from the front
+  lote = {"d"};
+  EXPECT_TRUE(tx.enviar_todos(lote));  // queue not empty: appended
+  std::vector<std::string> recibidos{"previo"};
+  EXPECT_TRUE(rx.recibir_todos(recibidos));  // destination not empty: appended
+  EXPECT_EQ(recibidos, (std::vector<std::string>{"previo", "b", "c", "d"}));
+  lote = {"e", "f"};
+  EXPECT_TRUE(tx.enviar_todos(lote));
+  EXPECT_EQ(rx.recibir(), "e");
+  recibidos.clear();
+  EXPECT_TRUE(rx.recibir_todos(recibidos));  // empty destination, part already taken
+  EXPECT_EQ(recibidos, (std::vector<std::string>{"f"}));
+  tx.enviar("g");
+  recibidos.clear();
+  EXPECT_TRUE(rx.recibir_todos(recibidos));  // empty destination: swapped whole
+  EXPECT_EQ(recibidos, (std::vector<std::string>{"g"}));
+  std::string x;
+  EXPECT_EQ(rx.intentar_recibir(x), EstadoRecepcion::Vacio);
+}
+
 TEST(Canal, LoEncoladoSeEntregaAntesDelCierre) {
   auto [tx, rx] = crear_canal<int>();
   tx.enviar(1);
