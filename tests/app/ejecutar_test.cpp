@@ -295,6 +295,37 @@ TEST(Ritmo, UnPuntoDetieneElAvance) {
   EXPECT_EQ(app.ejecucion->conteo.at(b.escribir.id), 2u);
 }
 
+TEST(Ritmo, SinPuntosLaVelocidadMaximaAvanzaEnLotesHastaLaEntrada) {
+  EntornoPrueba ep;
+  App app(ep.entorno());
+  C::Para para;
+  para.variable = "i";
+  para.from = "1";
+  para.to = "3000";
+  para.body = {bloque_asignar("x", "x + i")};
+  Bloque pide = bloque_entrada("x", "", true);
+  Bloque fin = salida("x");
+  ListaBloques cuerpo = {bloque_declarar("i, x", TipoDato::Entero), bloque_asignar("x", "0"), bloque_con(para),
+                         salida("x"), pide, salida("x * 2"), fin};
+  app.reemplazar_programa(programa_con({funcion("Main", std::move(cuerpo))}), std::nullopt);
+  app.ajustes.velocidad = NUM_VELOCIDADES - 1;
+  ASSERT_TRUE(app.ejecutar());
+  app.ejecutando = true;
+  app.avanzar_ejecucion();
+  ASSERT_EQ(app.ejecucion->estado, EstadoSesion::EsperandoEntrada);
+  EXPECT_EQ(app.ejecucion->lugar->bloque, pide.id);
+  EXPECT_EQ(textos(*app.ejecucion), std::vector<std::string>{"4501500"});
+  EXPECT_FALSE(app.ejecucion->marcos.empty());  // the variables stay visible while the run waits
+
+  // A breakpoint set while the run waits is honoured from the next block on.
+  app.programa.functions[0].body.back().breakpoint = true;
+  app.ejecucion->responder("7");
+  app.avanzar_ejecucion();
+  EXPECT_FALSE(app.ejecutando);
+  EXPECT_EQ(app.ejecucion->estado, EstadoSesion::EnPaso);
+  EXPECT_EQ(app.ejecucion->lugar->bloque, fin.id);
+}
+
 TEST(Ritmo, EjecutarPausarYPasoAdelante) {
   EntornoPrueba ep;
   App app(ep.entorno());
