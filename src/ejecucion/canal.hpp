@@ -137,6 +137,11 @@ class Emisor {
     return entregado;
   }
 
+  // How many values wait in the queue (a snapshot: the receiver may be taking them).
+  std::size_t en_espera() const {
+    return estado_ ? estado_->en_cola.load(std::memory_order_acquire) : 0;
+  }
+
   // Whether the receiving end still exists.
   bool abierto() const {
     if (!estado_) return false;

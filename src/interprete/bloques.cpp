@@ -1,9 +1,11 @@
 // Step gates, trace records, the input dialogue and the execution of the ten block kinds.
+#include <chrono>
 #include <cmath>
 #include <initializer_list>
-#include <string_view>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
 
 #include "interprete/interprete.hpp"
 #include "interprete/internos.hpp"
@@ -37,6 +39,8 @@ namespace {
 const std::string PASO_UNO = "1";
 // Reports gathered before they are sent while the run goes on without stopping.
 constexpr std::size_t LOTE_SIN_PARADA = 256;
+// Reports the driver may have left to fold before the interpreter waits for it.
+constexpr std::size_t MAXIMO_EN_ESPERA = 65536;
 const char* const FLECHA = "  ⇒  ";
 
 std::string_view verdad(bool b) { return b ? "Verdadero" : "Falso"; }
@@ -70,8 +74,13 @@ Falla Interprete::punto_de_paso(const std::string& bloque) {
     marcos_visibles_en(marcos_al_pasar_);
     marcos_omitidos_ = true;
     anotar(EventoEjecucion::Paso{bloque, std::move(funcion), {}});
-    if (pendientes_.size() >= LOTE_SIN_PARADA && !eventos.enviar_todos(pendientes_)) {
-      return FalloEjecucion::interrumpida();
+    if (pendientes_.size() >= LOTE_SIN_PARADA) {
+      // Never more than a bounded backlog: when the driver falls behind, wait for it.
+      while (eventos.en_espera() > MAXIMO_EN_ESPERA) {
+        if (!eventos.abierto()) return FalloEjecucion::interrumpida();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+      if (!eventos.enviar_todos(pendientes_)) return FalloEjecucion::interrumpida();
     }
     return std::nullopt;
   }

@@ -67,6 +67,11 @@ TEST(Canal, LotesEnVectoresSeIntercambianSinPerderOrden) {
   EXPECT_EQ(recibidos, (std::vector<std::string>{"g"}));
   std::string x;
   EXPECT_EQ(rx.intentar_recibir(x), EstadoRecepcion::Vacio);
+  lote = {"h", "i"};
+  tx.enviar_todos(lote);
+  EXPECT_EQ(tx.en_espera(), 2u);
+  rx.recibir();
+  EXPECT_EQ(tx.en_espera(), 1u);
 }
 
 TEST(Canal, LoEncoladoSeEntregaAntesDelCierre) {
