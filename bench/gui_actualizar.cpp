@@ -6,24 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../tests/ventana/contexto.hpp"
 #include "app/app.hpp"
-#include "estilo/fuentes.hpp"
-#include "plataforma/gui_ventana.hpp"
 
 namespace {
 
 using namespace tesmora;
-
-class VentanaMuda final : public Ventana {
- public:
-  void poner_titulo(const std::string&) override {}
-  void repintar_tras(std::chrono::nanoseconds) override {}
-  const std::vector<std::filesystem::path>& archivos_soltados() const override { return ninguno_; }
-  void poner_cursor(CursorVentana) override {}
-
- private:
-  std::vector<std::filesystem::path> ninguno_;
-};
 
 Programa programa_grande(int bloques) {
   Programa p = Programa::nuevo();
@@ -41,30 +29,19 @@ Programa programa_grande(int bloques) {
 void BM_ActualizarCuadro(benchmark::State& estado) {
   char plantilla[] = "/tmp/tesmora-bench-XXXXXX";
   if (!mkdtemp(plantilla)) std::abort();
-  ImGuiContext* ctx = ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1440, 900);
-  io.DeltaTime = 1.0f / 60.0f;
   {
+    prueba::ContextoImGui contexto;
     EntornoApp e;
     e.datos = std::filesystem::path(plantilla) / "datos";
-    e.instalar_fuentes = [](App&) { construir_fuentes(ImGui::GetIO()); };
     App app(e, std::nullopt);
-    unsigned char* pixeles = nullptr;
-    int ancho = 0, alto = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixeles, &ancho, &alto);
     app.reemplazar_programa(programa_grande(2000), std::nullopt);
     app.respaldo_pendiente.reset();
-    VentanaMuda ventana;
+    prueba::VentanaFalsa ventana;
     for (auto _ : estado) {
-      ImGui::NewFrame();
-      app.update(ventana);
-      ImGui::Render();
+      contexto.cuadro([&] { app.update(ventana); });
       benchmark::DoNotOptimize(ImGui::GetDrawData());
     }
   }
-  ImGui::DestroyContext(ctx);
   std::filesystem::remove_all(plantilla);
 }
 BENCHMARK(BM_ActualizarCuadro)->Unit(benchmark::kMillisecond);

@@ -5,25 +5,13 @@
 
 #include <string>
 
+#include "../tests/ventana/contexto.hpp"
 #include "app/app.hpp"
-#include "estilo/fuentes.hpp"
-#include "plataforma/gui_ventana.hpp"
 
 namespace {
 
 using namespace tesmora;
 using C = ContenidoBloque;
-
-class VentanaNula final : public Ventana {
- public:
-  void poner_titulo(const std::string&) override {}
-  void repintar_tras(std::chrono::nanoseconds) override {}
-  const std::vector<std::filesystem::path>& archivos_soltados() const override { return nada_; }
-  void poner_cursor(CursorVentana) override {}
-
- private:
-  std::vector<std::filesystem::path> nada_;
-};
 
 // Ten blocks: an if with a loop in its no branch, an input, a declaration and a for loop.
 void grupo(ListaBloques& cuerpo, int i) {
@@ -36,17 +24,10 @@ void grupo(ListaBloques& cuerpo, int i) {
 }
 
 void BM_PintarLienzo2000(benchmark::State& estado) {
-  ImGuiContext* contexto = ImGui::CreateContext();
+  prueba::ContextoImGui contexto;
   ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1440, 900);
-  io.DeltaTime = 1.0f / 60.0f;
   // As the OpenGL 3 renderer does: a zoomed-out diagram needs more than 64k vertices.
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-  construir_fuentes(io);
-  unsigned char* pixeles = nullptr;
-  int ancho = 0, alto = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixeles, &ancho, &alto);
 
   EntornoApp entorno;
   entorno.variable = [](const char*) -> std::optional<std::string> { return std::nullopt; };
@@ -59,17 +40,17 @@ void BM_PintarLienzo2000(benchmark::State& estado) {
   p.functions = {std::move(f)};
   app.reemplazar_programa(std::move(p), std::nullopt);
   app.zoom = static_cast<float>(estado.range(0)) / 100.0f;
-  VentanaNula ventana;
+  prueba::VentanaFalsa ventana;
 
   auto cuadro = [&] {
     io.MousePos = ImVec2(700, 400);
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(io.DisplaySize);
-    ImGui::Begin("##lienzo-banco", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-    app.mostrar_lienzo(ventana);
-    ImGui::End();
-    ImGui::Render();
+    contexto.cuadro([&] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(io.DisplaySize);
+      ImGui::Begin("##lienzo-banco", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+      app.mostrar_lienzo(ventana);
+      ImGui::End();
+    });
   };
   cuadro();  // lays out once
   for (auto _ : estado) {
@@ -77,7 +58,6 @@ void BM_PintarLienzo2000(benchmark::State& estado) {
     benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
   }
   estado.counters["nodos"] = static_cast<double>(app.disposicion.nodos.size());
-  ImGui::DestroyContext(contexto);
 }
 BENCHMARK(BM_PintarLienzo2000)->Arg(100)->Arg(20)->Unit(benchmark::kMicrosecond);
 

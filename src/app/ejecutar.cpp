@@ -197,16 +197,18 @@ std::optional<Reloj::duration> App::avanzar_ejecucion() {
     // a batch stays well inside the frame's time.
     const bool sin_paros = !hay_puntos_de_paro(programa);
     std::uint64_t lote = 1;
-    const Instante limite = ahora() + std::chrono::milliseconds(12);
-    while (ahora() < limite) {
-      const Instante inicio = ahora();
+    Instante inicio = ahora();
+    const Instante limite = inicio + std::chrono::milliseconds(12);
+    while (inicio < limite) {
       ejecucion->avanzar(lote);
       if (ejecucion->estado != EstadoSesion::EnPaso) break;
-      if (sin_paros && ahora() - inicio < std::chrono::milliseconds(1)) lote = std::min<std::uint64_t>(lote * 2, 4096);
       if (evaluar_condicion_paro()) {
         ejecutando = false;
         break;
       }
+      const Instante fin = ahora();
+      if (sin_paros && fin - inicio < std::chrono::milliseconds(1)) lote = std::min<std::uint64_t>(lote * 2, 4096);
+      inicio = fin;
     }
     repintar = Reloj::duration::zero();
   }

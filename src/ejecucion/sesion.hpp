@@ -71,13 +71,12 @@ class SesionEjecucion {
   SesionEjecucion(SesionEjecucion&&) noexcept = default;
   SesionEjecucion& operator=(SesionEjecucion&&) noexcept = default;
 
-  // Runs one more block (only while EnPaso) and returns at the next stop.
-  void avanzar() { avanzar(1); }
-  // Runs up to `bloques` more blocks without pausing between them and returns
-  // at the stop after the last one, or earlier at an input request, the end or
-  // an error (never past the step limit): the same state and reports as that
-  // many single steps, without a hand-off between the threads at every block.
-  void avanzar(std::uint64_t bloques);
+  // Runs `bloques` more blocks (only while EnPaso) without pausing between
+  // them and returns at the stop after the last one, or earlier at an input
+  // request, the end or an error (never past the step limit): the same state
+  // and reports as that many single steps, without a hand-off between the
+  // threads at every block.
+  void avanzar(std::uint64_t bloques = 1);
   // Answers the pending input request (only while EsperandoEntrada) and returns at the next stop.
   void responder(std::string texto);
   // Evaluates a breakpoint condition in the state the paused run stands in: the

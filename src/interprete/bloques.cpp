@@ -74,14 +74,7 @@ Falla Interprete::punto_de_paso(const std::string& bloque) {
     marcos_visibles_en(marcos_al_pasar_);
     marcos_omitidos_ = true;
     anotar(EventoEjecucion::Paso{bloque, std::move(funcion), {}});
-    if (pendientes_.size() >= LOTE_SIN_PARADA) {
-      // Never more than a bounded backlog: when the driver falls behind, wait for it.
-      while (eventos.en_espera() > MAXIMO_EN_ESPERA) {
-        if (!eventos.abierto()) return FalloEjecucion::interrumpida();
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-      }
-      if (!eventos.enviar_todos(pendientes_)) return FalloEjecucion::interrumpida();
-    }
+    if (pendientes_.size() >= LOTE_SIN_PARADA && !enviar_lote()) return FalloEjecucion::interrumpida();
     return std::nullopt;
   }
   if (!enviar_parada(EventoEjecucion::Paso{bloque, std::move(funcion), marcos_visibles()})) {
@@ -133,6 +126,15 @@ std::string Interprete::responder_evaluacion(const std::string& texto, bool& val
 }
 
 void Interprete::anotar(EventoEjecucion evento) { pendientes_.push_back(std::move(evento)); }
+
+bool Interprete::enviar_lote() {
+  // Never more than a bounded backlog: when the driver falls behind, wait for it.
+  while (eventos.en_espera() > MAXIMO_EN_ESPERA) {
+    if (!eventos.abierto()) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  return eventos.enviar_todos(pendientes_);
+}
 
 bool Interprete::enviar_parada(EventoEjecucion evento) {
   // Every stop ends what was allowed to run without waiting.

@@ -128,6 +128,9 @@ class Interprete {
   void anotar(EventoEjecucion evento);
   // Sends the waiting reports followed by this one; false when the driver is gone.
   bool enviar_parada(EventoEjecucion evento);
+  // Sends the waiting reports while the run goes on without stopping, once the
+  // driver has few enough left to fold; false when the driver is gone.
+  bool enviar_lote();
 
   // The frames as the driver sees them, outermost first.
   std::vector<MarcoLlamadaVisible> marcos_visibles() const;

@@ -168,14 +168,20 @@ Resultado<json> probar_casos(const fs::path& raiz, const json& args) {
   return json{{"pasan", pasan}, {"resultados", std::move(resultados)}, {"total", casos->size()}};
 }
 
+// The file a tool writes: the path under `clave`, inside the project, with the extension.
+Resultado<fs::path> destino_en_proyecto(const fs::path& raiz, const json& args, const char* clave,
+                                        std::string_view extension) {
+  const std::string* ruta = texto_json(args, clave);
+  if (ruta == nullptr) return ErrorTexto{"Falta '" + std::string(clave) + "'."};
+  auto resuelta = resolver_ruta_proyecto(raiz, *ruta);
+  if (!resuelta) return ErrorTexto{resuelta.error()};
+  return con_extension_en_proyecto(raiz, *resuelta, extension, *ruta);
+}
+
 Resultado<json> guardar(const fs::path& raiz, const json& args) {
   auto programa = programa_de_argumentos(raiz, args);
   if (!programa) return ErrorTexto{programa.error()};
-  const std::string* ruta = texto_json(args, "ruta");
-  if (ruta == nullptr) return ErrorTexto{"Falta 'ruta'."};
-  auto resuelta = resolver_ruta_proyecto(raiz, *ruta);
-  if (!resuelta) return ErrorTexto{resuelta.error()};
-  auto destino = con_extension_en_proyecto(raiz, *resuelta, "tesmora", *ruta);
+  auto destino = destino_en_proyecto(raiz, args, "ruta", "tesmora");
   if (!destino) return ErrorTexto{destino.error()};
   const ReporteValidacion reporte = reporte_validacion(*programa);
   const json* forzar = miembro_json(args, "forzar");
@@ -249,13 +255,9 @@ Resultado<json> svg(const fs::path& raiz, const json& args) {
     funcion = buscar_funcion(programa->functions, *nombre);
     if (funcion == nullptr) return ErrorTexto{"No existe la función '" + *nombre + "'"};
   }
-  const Disposicion disposicion = disponer_funcion(*funcion, medir_texto_sin_fuente);
-  const std::string* salida = texto_json(args, "salida");
-  if (salida == nullptr) return ErrorTexto{"Falta 'salida'."};
-  auto resuelta = resolver_ruta_proyecto(raiz, *salida);
-  if (!resuelta) return ErrorTexto{resuelta.error()};
-  auto destino = con_extension_en_proyecto(raiz, *resuelta, "svg", *salida);
+  auto destino = destino_en_proyecto(raiz, args, "salida", "svg");
   if (!destino) return ErrorTexto{destino.error()};
+  const Disposicion disposicion = disponer_funcion(*funcion, medir_texto_sin_fuente);
   const std::string imagen = escribir_svg(disposicion, programa->title + " — " + funcion->name);
   if (auto error = crear_y_escribir(*destino, imagen, false)) return ErrorTexto{*error};
   return json{{"guardado", ruta_relativa_proyecto(raiz, *destino)}};

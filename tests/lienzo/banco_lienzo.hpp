@@ -12,21 +12,8 @@
 #include "app/app.hpp"
 #include "estilo/tema.hpp"
 #include "lienzo/lienzo.hpp"
-#include "plataforma/gui_ventana.hpp"
 
 namespace tesmora::prueba {
-
-class VentanaLienzo final : public Ventana {
- public:
-  void poner_titulo(const std::string&) override {}
-  void repintar_tras(std::chrono::nanoseconds espera) override { repintados.push_back(espera); }
-  const std::vector<std::filesystem::path>& archivos_soltados() const override { return soltados; }
-  void poner_cursor(CursorVentana c) override { cursor = c; }
-
-  std::vector<std::chrono::nanoseconds> repintados;
-  std::vector<std::filesystem::path> soltados;
-  CursorVentana cursor = CursorVentana::DelToolkit;
-};
 
 // The pointer during one frame.
 struct Puntero {
@@ -122,7 +109,7 @@ class BancoLienzo {
 
   ContextoImGui contexto;
   EntornoPrueba ep;
-  VentanaLienzo ventana;
+  VentanaFalsa ventana;
   std::unique_ptr<App> app;
   Puntero ultimo;
 };

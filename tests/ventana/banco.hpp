@@ -20,22 +20,8 @@
 #include "contexto.hpp"
 #include "estilo/tema.hpp"
 #include "plataforma/archivos.hpp"
-#include "plataforma/gui_ventana.hpp"
 
 namespace tesmora::prueba {
-
-class VentanaFalsa final : public Ventana {
- public:
-  void poner_titulo(const std::string& t) override { titulos.push_back(t); }
-  void repintar_tras(std::chrono::nanoseconds espera) override { repintados.push_back(espera); }
-  const std::vector<std::filesystem::path>& archivos_soltados() const override { return soltados; }
-  void poner_cursor(CursorVentana c) override { cursor = c; }
-
-  std::vector<std::string> titulos;
-  std::vector<std::chrono::nanoseconds> repintados;
-  std::vector<std::filesystem::path> soltados;
-  CursorVentana cursor = CursorVentana::DelToolkit;
-};
 
 // Keys and modifiers held during one frame.
 struct Entrada {

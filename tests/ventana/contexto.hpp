@@ -1,11 +1,31 @@
 #pragma once
 // A toolkit context with no renderer: fonts built into the atlas, a screen
-// size, and frames driven by hand.
+// size, and frames driven by hand; and a window stand-in that records what
+// the update asks of it.
 #include <imgui.h>
 
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "estilo/fuentes.hpp"
+#include "plataforma/gui_ventana.hpp"
 
 namespace tesmora::prueba {
+
+class VentanaFalsa final : public Ventana {
+ public:
+  void poner_titulo(const std::string& t) override { titulos.push_back(t); }
+  void repintar_tras(std::chrono::nanoseconds espera) override { repintados.push_back(espera); }
+  const std::vector<std::filesystem::path>& archivos_soltados() const override { return soltados; }
+  void poner_cursor(CursorVentana c) override { cursor = c; }
+
+  std::vector<std::string> titulos;
+  std::vector<std::chrono::nanoseconds> repintados;
+  std::vector<std::filesystem::path> soltados;
+  CursorVentana cursor = CursorVentana::DelToolkit;
+};
 
 class ContextoImGui {
  public:
