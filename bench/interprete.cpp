@@ -1,14 +1,89 @@
-// A loop over three scalar variables run headless until the step limit of
-// 1,000,000 steps, as the command line and MCP run a program: the driver lets
-// the interpreter thread run on and folds every block's reports (trace,
-// counts, the frames kept at the stop) as they arrive.
+// Whole headless runs, as the command line runs a program: five kinds of
+// program run to their end through the run driver and their JSON result
+// written out. Each case reports the steps run per second and the peak memory
+// of the process while it ran (the peak is reset before every case).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "cli/json_salida.hpp"
+#include "cli/sin_ventana.hpp"
+#include "comun/cargas.hpp"
 #include "ejecucion/sesion.hpp"
 
 namespace tesmora {
 namespace {
 
+// Peak resident memory of the process in MiB (VmHWM), or 0 when unknown.
+double memoria_pico_mib() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char linea[256];
+  double kib = 0;
+  while (std::fgets(linea, sizeof linea, f)) {
+    if (std::strncmp(linea, "VmHWM:", 6) == 0) kib = std::strtod(linea + 6, nullptr);
+  }
+  std::fclose(f);
+  return kib / 1024.0;
+}
+
+// Starts a new peak at the memory in use now.
+void reiniciar_pico() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Counts what is written and keeps nothing, as a pipe that is read at once.
+class Descarte : public std::streambuf {
+ public:
+  std::size_t escritos = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    escritos += static_cast<std::size_t>(n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    ++escritos;
+    return c;
+  }
+};
+
+void correr_carga(benchmark::State& estado, Programa (*construir)()) {
+  const Programa p = construir();
+  std::uint64_t pasos = 0;
+  std::size_t bytes = 0;
+  reiniciar_pico();
+  for (auto _ : estado) {
+    Descarte descarte;
+    std::ostream salida(&descarte);
+    const ResultadoEjecucion r = ejecutar_sin_ventana(p, {}, LIMITE_PASOS, std::nullopt);
+    salida << json_bonito(r) << '\n';
+    pasos += r.pasos;
+    bytes = descarte.escritos;
+  }
+  estado.counters["pasos"] = benchmark::Counter(static_cast<double>(pasos) / static_cast<double>(estado.iterations()));
+  estado.counters["pasos/s"] = benchmark::Counter(static_cast<double>(pasos), benchmark::Counter::kIsRate);
+  estado.counters["memoria_pico_MiB"] = memoria_pico_mib();
+  estado.counters["json_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+BENCHMARK_CAPTURE(correr_carga, ciclo_contador, cargas::ciclo_contador)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(correr_carga, para_anidados, cargas::para_anidados)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(correr_carga, fibonacci_recursivo, cargas::fibonacci_recursivo)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(correr_carga, cadena_concatenada, cargas::cadena_concatenada)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(correr_carga, burbuja, cargas::burbuja)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A loop over three scalar variables run until the step limit of 1,000,000
+// steps straight through the run driver (no JSON result).
 Programa ciclo_tres_variables() {
   using C = ContenidoBloque;
   Funcion main;
