@@ -47,7 +47,6 @@ int servir_mcp(std::istream& entrada, std::ostream& salida, std::ostream& errore
   std::string linea;
   while (std::getline(entrada, linea)) {
     if (!linea.empty() && linea.back() == '\r') linea.pop_back();
-    if (!texto::utf8_valido(linea)) break;
     if (texto::en_blanco(linea)) continue;
     for (const json& respuesta : atender_linea(raiz, linea)) {
       salida << json_compacto(respuesta) << '\n';

@@ -494,7 +494,7 @@ class Lector {
     using K = lectura::Entero::Clase;
     if (e.clase == K::Real) return falla(tipo_invalido(describir(n), ESPERA_VERSION));
     if (e.clase != K::Natural || e.valor > 0xFFFFFFFFULL)
-      return falla("número fuera de rango: " + n.texto + ", se esperaba " + std::string(ESPERA_VERSION));
+      return falla("número fuera de rango: " + lectura::muestra(n.texto) + ", se esperaba " + std::string(ESPERA_VERSION));
     destino = static_cast<std::uint32_t>(e.valor);
     return true;
   }

@@ -49,9 +49,7 @@ std::string nombre_tipo(const NodoJson& n, std::size_t desde, std::size_t& indic
       indice = i;
       return {};
     }
-  std::string mostrado;
-  escribir_texto_json(mostrado, nombre);
-  return "tipo desconocido " + mostrado + ", se esperaba uno de " +
+  return "tipo desconocido " + muestra_json(nombre) + ", se esperaba uno de " +
          lista_nombres(NOMBRES_TIPO.data() + desde, NOMBRES_TIPO.data() + NOMBRES_TIPO.size());
 }
 
@@ -62,9 +60,7 @@ std::string leer_etiqueta(const NodoJson& n, std::size_t& indice) {
         indice = i;
         return {};
       }
-    std::string mostrado;
-    escribir_texto_json(mostrado, n.texto);
-    return "tipo de bloque desconocido " + mostrado + ", se esperaba uno de " +
+    return "tipo de bloque desconocido " + muestra_json(n.texto) + ", se esperaba uno de " +
            lista_nombres(ETIQUETAS.data(), ETIQUETAS.data() + ETIQUETAS.size());
   }
   if (n.clase == NodoJson::Clase::Numero) {
@@ -74,7 +70,7 @@ std::string leer_etiqueta(const NodoJson& n, std::size_t& indice) {
       return {};
     }
     if (e.clase != Entero::Clase::Real)
-      return "valor inválido: el entero " + n.texto + ", se esperaba variant index 0 <= i < 10";
+      return "valor inválido: el entero " + muestra(n.texto) + ", se esperaba variant index 0 <= i < 10";
   }
   return tipo_invalido(describir(n), "el tipo de bloque: uno de " +
                                          lista_nombres(ETIQUETAS.data(), ETIQUETAS.data() + ETIQUETAS.size()) +
@@ -219,22 +215,26 @@ Entero clasificar_numero(std::string_view literal, bool real) {
   return {Entero::Clase::Natural, v};
 }
 
+std::string muestra(std::string_view literal) {
+  constexpr std::size_t MAXIMO = 60;
+  if (texto::contar(literal) <= MAXIMO) return std::string(literal);
+  return texto::subcadena(literal, 0, MAXIMO) + "…";
+}
+
+std::string muestra_json(std::string_view t) {
+  std::string r;
+  escribir_texto_json(r, muestra(t));
+  return r;
+}
+
 std::string describir(const NodoJson& n) {
   switch (n.clase) {
     case NodoJson::Clase::Nulo: return "null";
     case NodoJson::Clase::Booleano: return n.booleano ? "el booleano true" : "el booleano false";
-    case NodoJson::Clase::Numero: return "el número " + n.texto;
+    case NodoJson::Clase::Numero: return "el número " + muestra(n.texto);
     case NodoJson::Clase::Arreglo: return "un arreglo";
     case NodoJson::Clase::Objeto: return "un objeto";
-    case NodoJson::Clase::Texto: {
-      constexpr std::size_t MAXIMO = 60;
-      std::string r = "el texto ";
-      if (texto::contar(n.texto) > MAXIMO)
-        escribir_texto_json(r, texto::subcadena(n.texto, 0, MAXIMO) + "…");
-      else
-        escribir_texto_json(r, n.texto);
-      return r;
-    }
+    case NodoJson::Clase::Texto: return "el texto " + muestra_json(n.texto);
   }
   return {};
 }

@@ -35,6 +35,11 @@ Entero clasificar_numero(std::string_view literal, bool real);
 
 // "el texto \"x\"", "el número 1.5", "el booleano true", "null", "un arreglo", "un objeto".
 std::string describir(const NodoJson& n);
+// A literal as error messages quote it: whole up to 60 characters, else its
+// first 60 followed by "…", so that no message grows with the file.
+std::string muestra(std::string_view literal);
+// A text quoted as a JSON string the same way (cut to 60 characters and "…").
+std::string muestra_json(std::string_view texto);
 
 std::string tipo_invalido(const std::string& encontrado, std::string_view esperado);
 std::string falta_campo(std::string_view clave);

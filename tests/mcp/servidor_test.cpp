@@ -87,10 +87,24 @@ TEST(ServidorMcp, BatchesKeepOrderAndSkipNotifications) {
   EXPECT_EQ(s.salida, "");
 }
 
-TEST(ServidorMcp, InvalidUtf8EndsQuietly) {
-  const auto s = servir("{\"id\":1,\"method\":\"ping\"}\n\xff\xfe\n{\"id\":2,\"method\":\"ping\"}\n");
-  ASSERT_EQ(s.respuestas.size(), 1u);
-  EXPECT_EQ(s.respuestas[0]["id"], 1);
+TEST(ServidorMcp, InvalidUtf8AndNulBytesAreParseErrors) {
+  // Neither ends the session nor is silently cut: the line gets -32700 and the
+  // next request is served.
+  const std::string casos[] = {
+      "\xff\xfe",
+      "{\"id\":1,\"method\":\"ping\xff\"}",
+      std::string("{\"id\":1,\"method\":\"ping\"}") + '\0' + "{\"id\":3}",
+      std::string("{\"id\":1,") + '\0' + "\"method\":\"ping\"}",
+  };
+  for (const auto& linea : casos) {
+    const auto s = servir(linea + "\n{\"id\":2,\"method\":\"ping\"}\n");
+    ASSERT_EQ(s.respuestas.size(), 2u) << s.salida;
+    EXPECT_EQ(s.respuestas[0]["id"], nullptr);
+    EXPECT_EQ(s.respuestas[0]["error"]["code"], -32700);
+    const std::string mensaje = s.respuestas[0]["error"]["message"];
+    EXPECT_EQ(mensaje.rfind("JSON inválido: parse error at line 1, column ", 0), 0u) << mensaje;
+    EXPECT_EQ(s.respuestas[1]["id"], 2);
+  }
 }
 
 TEST(ServidorMcp, BannerNamesTheProjectFolder) {

@@ -326,6 +326,34 @@ TEST(Archivo, ArchivosMalos) {
   }
 }
 
+TEST(Archivo, LosMensajesCortanLiteralesLargos) {
+  // Numbers and unknown names are quoted like long texts: 60 characters and "…",
+  // however long the literal is in the file.
+  const std::string P = "El archivo no es un programa Tesmora válido: ";
+  const std::string digitos(1000000, '7');
+  const std::string corto = std::string(60, '7') + "…";
+  const std::string letras(5000, 'q');
+  const std::string cortas = std::string(60, 'q') + "…";
+  struct Caso {
+    std::string texto;
+    std::string inicio;
+  };
+  const Caso casos[] = {
+      {"{\"version\": " + digitos + ", \"functions\": []}", P + "número fuera de rango: " + corto + ", se esperaba"},
+      {"{\"version\": 1" + digitos + ".5, \"functions\": []}", P + "tipo inválido: el número 1" + std::string(59, '7') + "…, se"},
+      {cuerpo("{\"type\": " + digitos + "}"), P + "valor inválido: el entero " + corto + ", se esperaba"},
+      {cuerpo("{\"type\": \"" + letras + "\"}"), P + "tipo de bloque desconocido \"" + cortas + "\", se esperaba"},
+      {cuerpo("{\"type\": \"declare\", \"varType\": \"" + letras + "\"}"), P + "tipo desconocido \"" + cortas + "\", se"},
+      {"{\"title\": " + digitos + ", \"functions\": []}", P + "tipo inválido: el número " + corto + ", se esperaba"},
+  };
+  for (const auto& c : casos) {
+    const auto r = leer_programa(c.texto);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind(c.inicio, 0), 0u) << r.error().substr(0, 200);
+    EXPECT_LT(r.error().size(), 400u);
+  }
+}
+
 TEST(Archivo, LimiteDeAnidamiento) {
   // 127 levels read, 128 fail.
   EXPECT_TRUE(leer_programa(anidado(123)).ok()) << leer_programa(anidado(123)).error();
