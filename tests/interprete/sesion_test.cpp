@@ -9,6 +9,7 @@
 
 #include "ayuda.hpp"
 #include "ejemplos/ejemplos.hpp"
+#include "../../bench/comun/cargas.hpp"
 
 namespace tesmora {
 namespace {
@@ -260,7 +261,50 @@ void mismo_estado(const SesionEjecucion& a, const SesionEjecucion& b) {
   EXPECT_EQ(a.linea_abierta, b.linea_abierta);
 }
 
-TEST(Sesion, VariosBloquesSinPausaDejanElMismoEstadoQuePasoAPaso) {
+// Drives two runs of one program side by side: `a` in batches cycling through
+// `lotes_a`, `b` to each stop of `a` in batches cycling through `lotes_b`, both
+// answering input requests from `respuestas`. Every front-end-visible field must
+// match at every stop of `a` (up to `hasta` steps).
+void mismo_estado_en_cada_parada(const Programa& p, const V& respuestas, const std::optional<IdBloque>& solo,
+                                 const std::vector<std::uint64_t>& lotes_a, const std::vector<std::uint64_t>& lotes_b,
+                                 std::uint64_t hasta = LIMITE_PASOS) {
+  SesionEjecucion a = SesionEjecucion::iniciar(p.clonar(), 12345, solo);
+  SesionEjecucion b = SesionEjecucion::iniciar(p.clonar(), 12345, solo);
+  mismo_estado(a, b);
+  std::size_t i = 0, j = 0, r = 0;
+  while (!::testing::Test::HasFailure()) {
+    if (a.estado == EstadoSesion::EsperandoEntrada) {
+      if (r == respuestas.size()) return;
+      a.responder(respuestas[r]);
+      b.responder(respuestas[r]);
+      ++r;
+    } else if (a.estado == EstadoSesion::EnPaso && a.pasos < hasta) {
+      a.avanzar(lotes_a[i++ % lotes_a.size()]);
+      const std::uint64_t objetivo = a.pasos;
+      while (b.estado == EstadoSesion::EnPaso && b.pasos < objetivo) {
+        b.avanzar(std::min(lotes_b[j++ % lotes_b.size()], objetivo - b.pasos));
+      }
+      // `a` went past its last block into an input request or the end.
+      if (b.estado == EstadoSesion::EnPaso && a.estado != EstadoSesion::EnPaso) b.avanzar(1);
+    } else {
+      return;
+    }
+    SCOPED_TRACE(a.pasos);
+    mismo_estado(a, b);
+  }
+}
+
+struct CasoEquivalencia {
+  std::string nombre;
+  Programa programa;
+  V respuestas;
+  std::optional<IdBloque> solo;
+};
+
+// The example programs with their sample answers, and programs whose runs stop
+// in every way a run can stop, several of them right after a block changed
+// variables or frames.
+std::vector<CasoEquivalencia> casos_equivalencia() {
   Param n{"n", TipoDato::Entero, false};
   Param v{"v", TipoDato::Entero, true};
   Programa suma = programa({
@@ -268,40 +312,72 @@ TEST(Sesion, VariosBloquesSinPausaDejanElMismoEstadoQuePasoAPaso) {
       funcion("suma", {declarar("r"), asignar("r", "v[0] + n"), escribir("r", false)}, {v, n}, TipoRetorno::Entero,
               "r"),
   });
-  struct Caso {
-    const char* nombre;
-    Programa programa;
-    V respuestas;
-    std::optional<IdBloque> solo;
-  };
-  const Caso casos[] = {
-      {"saludo", ejemplo_saludo(), {"Ana"}, {}},
-      {"mayor", ejemplo_mayor(), {"3", "9", "4"}, {}},
-      {"factorial", ejemplo_factorial(), {"5"}, {}},
-      {"promedio", ejemplo_promedio(), {"3", "8", "", "9.5"}, {}},
-      {"adivina", ejemplo_adivina(), {"50", "70", "60"}, {}},
-      {"fibonacci", ejemplo_fibonacci(), {"7"}, {}},
-      {"faltan entradas", ejemplo_mayor(), {"3", "x"}, {}},
-      {"error a media corrida",
-       programa({declarar("x, i"), para("i", "1", "5", "", {asignar("x", "10 / (3 - i)"), escribir("x", false)})}),
-       {},
-       {}},
-      {"recursión sin fin",
-       programa({funcion("Main", {llamar("f", "1")}), funcion("f", {llamar("f", "n + 1")}, {n})}),
-       {},
-       {}},
-      {"sólo una función", suma, {"2", "4", "5", "6"}, suma.functions[1].id},
-      {"vacío", programa(ListaBloques{}), {}, {}},
-  };
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.nombre);
-    const SesionEjecucion uno = correr(c.programa, c.respuestas, c.solo, 12345, 1);
-    for (std::uint64_t bloques : {2u, 3u, 7u, 1000000u}) {
-      SCOPED_TRACE(bloques);
-      mismo_estado(correr(c.programa, c.respuestas, c.solo, 12345, bloques), uno);
-    }
-  }
+  const IdBloque id_suma = suma.functions[1].id;
+  Funcion mitad = funcion("mitad", {declarar("r", TipoDato::Real), asignar("r", "n / 2")}, {n}, TipoRetorno::Real, "r");
+  Funcion pon = funcion("pon", {asignar("v[0]", "v[0] + 1"), asignar("v[1]", "n")}, {v, n});
+  std::vector<CasoEquivalencia> casos;
+  casos.push_back({"saludo", ejemplo_saludo(), {"Ana"}, {}});
+  casos.push_back({"mayor", ejemplo_mayor(), {"3", "9", "4"}, {}});
+  casos.push_back({"factorial", ejemplo_factorial(), {"5"}, {}});
+  casos.push_back({"factorial fuera", ejemplo_factorial(), {"13"}, {}});
+  casos.push_back({"promedio", ejemplo_promedio(), {"3", "8", "", "9.5"}, {}});
+  casos.push_back({"adivina", ejemplo_adivina(), {"50", "70", "60"}, {}});
+  casos.push_back({"fibonacci", ejemplo_fibonacci(), {"7"}, {}});
+  casos.push_back({"faltan entradas", ejemplo_mayor(), {"3", "x"}, {}});
+  casos.push_back({"error a media corrida",
+                   programa({declarar("x, i"),
+                             para("i", "1", "5", "", {asignar("x", "10 / (3 - i)"), escribir("x", false)})}),
+                   {},
+                   {}});
+  casos.push_back({"recursión sin fin",
+                   programa({funcion("Main", {llamar("f", "1")}), funcion("f", {llamar("f", "n + 1")}, {n})}),
+                   {},
+                   {}});
+  casos.push_back({"sólo una función", suma.clonar(), {"2", "4", "5", "6"}, id_suma});
+  casos.push_back({"vacío", programa(ListaBloques{}), {}, {}});
+  casos.push_back({"declaración que falla a la mitad", programa({declarar("a"), declarar("b, c, B")}), {}, {}});
+  // The error comes after a call returned: its frame is gone when the run stops.
+  casos.push_back({"error tras volver de una llamada",
+                   programa({funcion("Main", {declarar("x"), asignar("x", "mitad(4)"), asignar("x", "mitad(3)")}),
+                             mitad.clonar()}),
+                   {},
+                   {}});
+  casos.push_back({"error tras cambiar un arreglo en una llamada",
+                   programa({funcion("Main", {arreglo("v", TipoDato::Entero, "2"), asignar("v[0]", "1"),
+                                              llamar("pon", "v, 5"), asignar("v[1]", "v[0] + mitad(3)")}),
+                             pon.clonar(), mitad.clonar()}),
+                   {},
+                   {}});
+  casos.push_back({"entrada dentro de un ciclo",
+                   programa({declarar("x, i"), para("i", "1", "3", "", {leer("x"), asignar("x", "x * i")}),
+                             escribir("x")}),
+                   {"1", "no", "2", "3"},
+                   {}});
+  casos.push_back({"límite de pasos",
+                   programa({declarar("x"), asignar("x", "0"), mientras("verdadero", {asignar("x", "x + 1")})}),
+                   {},
+                   {}});
+  for (const auto& c : cargas::CARGAS) casos.push_back({c.nombre, c.construir(), {}, {}});
+  return casos;
 }
+
+class VariosBloquesSinPausa : public ::testing::TestWithParam<std::size_t> {};
+
+// Runs with batches of blocks give the same reports as step-by-step runs.
+TEST_P(VariosBloquesSinPausa, DejanElMismoEstadoQuePasoAPaso) {
+  const CasoEquivalencia c = std::move(casos_equivalencia().at(GetParam()));
+  SCOPED_TRACE(c.nombre);
+  // Step by step against batches, at every stop, over the first steps.
+  mismo_estado_en_cada_parada(c.programa, c.respuestas, c.solo, {2, 3, 7, 64, 1, 250}, {1}, 3000);
+  if (HasFailure()) return;
+  // To the end in one batch, and in batches of many sizes, each reached in other pieces.
+  mismo_estado_en_cada_parada(c.programa, c.respuestas, c.solo, {LIMITE_PASOS}, {1, 333, LIMITE_PASOS});
+  if (HasFailure()) return;
+  mismo_estado_en_cada_parada(c.programa, c.respuestas, c.solo, {999, 4096, 1, 5000, 2, 77777}, {1, 333, LIMITE_PASOS});
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, VariosBloquesSinPausa, ::testing::Range<std::size_t>(0, casos_equivalencia().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& i) { return "caso" + std::to_string(i.param); });
 
 TEST(Sesion, VariosBloquesSeDetienenDondeSePidieron) {
   Programa p = programa({declarar("x"), asignar("x", "0"), mientras("verdadero", {asignar("x", "x + 1")})});
