@@ -10,6 +10,7 @@
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
 #include "marco/marco.hpp"
+#include "marco/ui.hpp"
 #include "plataforma/gui_ventana.hpp"
 
 namespace tesmora {
@@ -223,6 +224,10 @@ void App::update(Ventana& ventana) {
   // 13-14. Drag label and notice.
   rotulo_arrastre(*this, ventana);
   aviso_flotante(*this);
+  // Deadlines of this frame's widgets (tooltips waiting to show).
+  if (auto s = ui::repintado_pedido()) {
+    ventana.repintar_tras(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(*s)));
+  }
 }
 
 }  // namespace tesmora

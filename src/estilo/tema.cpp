@@ -1,6 +1,8 @@
 #include "estilo/tema.hpp"
 
 #include "estilo/fuentes.hpp"
+#include "marco/ui.hpp"
+#include "texto/texto.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -157,6 +159,8 @@ bool boton(std::string_view texto, bool destacado, ImVec2 tamano_minimo) {
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
   const bool pulsado = ImGui::Button(etiqueta.c_str(), tamano);
+  // Its accessible name is the visible label.
+  ui::de_ultimo(pulsado, texto::recortar(texto.substr(0, texto.find("##"))));
   if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(5);

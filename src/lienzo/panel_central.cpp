@@ -9,7 +9,7 @@
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
 #include "lienzo/lienzo.hpp"
-#include "marco/controles.hpp"
+#include "marco/widgets.hpp"
 #include "marco/marco.hpp"
 #include "plataforma/gui_ventana.hpp"
 
@@ -61,7 +61,7 @@ void encabezado(App& app) {
   texto(Familia::Negrita, 15, std::nullopt, firma);
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", firma.c_str());
   ImGui::SameLine();
-  if (dibujar_boton_icono(GLIFO_EDITAR, "Editar la función")) {
+  if (dibujar_boton_icono(GLIFO_EDITAR, "Editar la función").clic) {
     app.funcion_editada = f.clonar();
     app.funcion_nueva = false;
   }
@@ -72,14 +72,14 @@ void encabezado(App& app) {
       const std::string t = std::string(GLIFO_EJECUTAR) + "  " + EJECUTAR_SOLA;
       ejecutar = boton(t, false, ImVec2(0, 26));
     } else {
-      ejecutar = dibujar_boton_icono(GLIFO_EJECUTAR, EJECUTAR_SOLA);
+      ejecutar = dibujar_boton_icono(GLIFO_EJECUTAR, EJECUTAR_SOLA).clic;
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s\n%s", EJECUTAR_SOLA, AYUDA_EJECUTAR);
   }
   // The view options stand at the right end of the row.
   const float w = ancho_opciones_vista(modo.opciones);
   ImGui::SameLine(std::max(ImGui::GetCursorPosX(), inicio + a - w));
-  dibujar_opciones_vista(modo.opciones, app.seguir, app.conteo, app.ajustes);
+  dibujar_opciones_vista(modo.opciones, app.seguir, app.conteo, app.ajustes, ImGui::GetContentRegionAvail().y);
   ImGui::PopStyleVar();
 
   if (ejecutar) {

@@ -18,6 +18,7 @@
 
 #include "app/app.hpp"
 #include "contexto.hpp"
+#include "controles.hpp"
 #include "estilo/tema.hpp"
 #include "plataforma/archivos.hpp"
 
@@ -84,6 +85,17 @@ class Banco {
     app->update(ventana);
     ImGui::Render();
     for (int t : e.teclas) io.KeysDown[t] = false;
+  }
+  // One frame with the input exactly as io holds it (for prueba::Mano).
+  void cuadro_libre() {
+    ventana.soltados.clear();
+    ImGui::NewFrame();
+    app->update(ventana);
+    ImGui::Render();
+  }
+  // A hand working the window's controls by their accessible names.
+  Mano mano() {
+    return Mano([this] { cuadro_libre(); });
   }
   void teclas(std::vector<int> t, bool ctrl = false, bool mayus = false) {
     Entrada e;
