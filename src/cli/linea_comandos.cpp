@@ -8,6 +8,7 @@
 #include "expr/expresion.hpp"
 #include "modelo/archivo.hpp"
 #include "modelo/arbol.hpp"
+#include "plataforma/archivos.hpp"
 #include "texto/texto.hpp"
 
 #include <cerrno>
@@ -33,21 +34,17 @@ namespace {
 enum class Modo { Validar, Ejecutar, Pseudocodigo };
 
 // Reads the whole file as UTF-8 text; the error is "No se pudo leer {}: {}".
+// Pipes and devices are read as well, up to the size of the largest file.
 bool leer_archivo(const std::string& ruta, std::string& texto, std::string& error) {
-  const auto fallo = [&](const char* descripcion) {
+  std::string descripcion;
+  if (!leer_flujo(ruta, texto, &descripcion)) {
     error = "No se pudo leer " + ruta + ": " + descripcion;
     return false;
-  };
-  std::FILE* f = std::fopen(ruta.c_str(), "rb");
-  if (!f) return fallo(std::strerror(errno));
-  char bufer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(bufer, 1, sizeof bufer, f)) > 0) texto.append(bufer, n);
-  const bool fallo_lectura = std::ferror(f) != 0;
-  const int codigo = errno;
-  std::fclose(f);
-  if (fallo_lectura) return fallo(std::strerror(codigo));
-  if (!texto::utf8_valido(texto)) return fallo("el contenido no es texto UTF-8 válido");
+  }
+  if (!texto::utf8_valido(texto)) {
+    error = "No se pudo leer " + ruta + ": el contenido no es texto UTF-8 válido";
+    return false;
+  }
   return true;
 }
 

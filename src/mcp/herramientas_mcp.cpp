@@ -43,11 +43,16 @@ Resultado<Programa> programa_valido(const fs::path& raiz, const json& args) {
   return programa;
 }
 
-// Creates the folder of `ruta` and writes `contenido` whole, or gives the error.
-std::optional<std::string> crear_y_escribir(const fs::path& ruta, std::string_view contenido, bool prefijo_escritura) {
+// Creates the folder of `ruta` and writes `contenido` whole, or gives the
+// error; both through the project folder's descriptor.
+std::optional<std::string> crear_y_escribir(const fs::path& raiz, const fs::path& ruta, std::string_view contenido,
+                                            bool prefijo_escritura) {
   std::string error;
-  if (!crear_directorios(ruta.parent_path(), 0777, &error)) return error;
-  if (!escribir_atomico(ruta, contenido, &error)) return prefijo_escritura ? "No se pudo escribir: " + error : error;
+  const Descriptor carpeta = carpeta_en_proyecto(raiz, ruta.parent_path(), true, error);
+  if (!carpeta.valido()) return error;
+  if (!escribir_atomico_en(carpeta.get(), ruta.filename().native(), contenido, &error)) {
+    return prefijo_escritura ? "No se pudo escribir: " + error : error;
+  }
   return std::nullopt;
 }
 
@@ -191,7 +196,7 @@ Resultado<json> guardar(const fs::path& raiz, const json& args) {
         json_bonito(reporte.a_json())};
   }
   if (!se_puede_releer(*programa)) return ErrorTexto{std::string(MENSAJE_DEMASIADO_ANIDADO)};
-  if (auto error = crear_y_escribir(*destino, escribir_programa(*programa), true)) return ErrorTexto{*error};
+  if (auto error = crear_y_escribir(raiz, *destino, escribir_programa(*programa), true)) return ErrorTexto{*error};
   const json documento = reporte.a_json();
   return json{{"errores", documento["errores"]},
               {"guardado", ruta_relativa_proyecto(raiz, *destino)},
@@ -212,7 +217,7 @@ Resultado<json> listar(const fs::path& raiz, const json& args) {
     carpeta = *resuelta;
   }
   std::vector<fs::path> archivos;
-  listar_programas(carpeta, archivos);
+  listar_programas(raiz, carpeta, archivos);
   json diagramas = json::array();
   for (const fs::path& archivo : archivos) {
     const std::string relativa = ruta_relativa_proyecto(raiz, archivo);
@@ -224,7 +229,7 @@ Resultado<json> listar(const fs::path& raiz, const json& args) {
                            {"error", "La ruta '" + relativa + "' está fuera del proyecto (" + texto_de_ruta(raiz) + ")."}});
       continue;
     }
-    auto programa = programa_de_archivo(archivo);
+    auto programa = programa_de_archivo(raiz, archivo);
     if (!programa) {
       std::string error = programa.error();
       // The reader's message names the full path; the entry already names the file.
@@ -259,7 +264,7 @@ Resultado<json> svg(const fs::path& raiz, const json& args) {
   if (!destino) return ErrorTexto{destino.error()};
   const Disposicion disposicion = disponer_funcion(*funcion, medir_texto_sin_fuente);
   const std::string imagen = escribir_svg(disposicion, programa->title + " — " + funcion->name);
-  if (auto error = crear_y_escribir(*destino, imagen, false)) return ErrorTexto{*error};
+  if (auto error = crear_y_escribir(raiz, *destino, imagen, false)) return ErrorTexto{*error};
   return json{{"guardado", ruta_relativa_proyecto(raiz, *destino)}};
 }
 

@@ -1,8 +1,13 @@
 #include "mcp/proyecto.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 
 #include "cli/json_salida.hpp"
@@ -146,31 +151,84 @@ std::string ruta_relativa_proyecto(const fs::path& raiz, const fs::path& ruta) {
   return texto::sanear_utf8(texto);
 }
 
-void listar_programas(const fs::path& carpeta, std::vector<fs::path>& lista, int profundidad) {
+namespace {
+
+// The path of `ruta` below the project folder, as plain names.
+fs::path relativa_en_proyecto(const fs::path& raiz, const fs::path& ruta) {
+  if (!dentro_de(raiz, ruta)) return "..";  // refused by every open below the folder
+  auto p = ruta.begin();
+  for (auto r = raiz.begin(); r != raiz.end(); ++r) {
+    if (!r->empty()) ++p;
+  }
+  fs::path relativa;
+  for (; p != ruta.end(); ++p) {
+    if (!p->empty()) relativa /= *p;
+  }
+  return relativa;
+}
+
+Descriptor abrir_raiz(const fs::path& raiz) {
+  return Descriptor(::open(raiz.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Walks the folder open in `fd` (named `ruta` in the results) at `profundidad`.
+void listar_en(int fd, const fs::path& ruta, std::vector<fs::path>& lista, int profundidad) {
   if (profundidad >= 7) return;
-  std::error_code ec;
-  fs::directory_iterator it(carpeta, ec);
-  if (ec) return;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const fs::path ruta = carpeta / it->path().filename();
-    const std::string nombre = texto::sanear_utf8(it->path().filename().native());
-    std::error_code ec_tipo;
-    const bool enlace = it->is_symlink(ec_tipo);
-    const bool carpeta_hija = !enlace && fs::is_directory(fs::status(ruta, ec_tipo));
+  const int propio = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (propio < 0) return;
+  DIR* dir = ::fdopendir(propio);
+  if (dir == nullptr) {
+    ::close(propio);
+    return;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view bruto = e->d_name;
+    if (bruto == "." || bruto == "..") continue;
+    const std::string nombre = texto::sanear_utf8(bruto);
+    struct stat info {};
+    const bool carpeta_hija =
+        ::fstatat(propio, e->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
     if (carpeta_hija && !nombre.starts_with('.') && nombre != "target" && nombre != "node_modules") {
-      listar_programas(ruta, lista, profundidad + 1);
+      const Descriptor hija(::openat(propio, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (hija.valido()) listar_en(hija.get(), ruta / e->d_name, lista, profundidad + 1);
       continue;
     }
-    if (extension_tesmora(fs::path(nombre))) lista.push_back(ruta);
+    if (extension_tesmora(fs::path(nombre))) lista.push_back(ruta / e->d_name);
   }
+  ::closedir(dir);
   if (lista.size() > 1) std::sort(lista.begin(), lista.end(), antes_por_componentes);
 }
 
-Resultado<Programa> programa_de_archivo(const fs::path& ruta) {
+}  // namespace
+
+void listar_programas(const fs::path& carpeta, std::vector<fs::path>& lista, int profundidad) {
+  const Descriptor fd(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valido()) listar_en(fd.get(), carpeta, lista, profundidad);
+}
+
+void listar_programas(const fs::path& raiz, const fs::path& carpeta, std::vector<fs::path>& lista) {
+  const Descriptor base = abrir_raiz(raiz);
+  if (!base.valido()) return;
+  const Descriptor fd(abrir_debajo(base.get(), relativa_en_proyecto(raiz, carpeta), O_RDONLY | O_DIRECTORY));
+  if (fd.valido()) listar_en(fd.get(), carpeta, lista, 0);
+}
+
+Descriptor carpeta_en_proyecto(const fs::path& raiz, const fs::path& carpeta, bool crear, std::string& error) {
+  const Descriptor base = abrir_raiz(raiz);
+  if (!base.valido()) {
+    error = std::strerror(errno);
+    return Descriptor();
+  }
+  return carpeta_debajo(base.get(), relativa_en_proyecto(raiz, carpeta), crear, 0777, &error);
+}
+
+Resultado<Programa> programa_de_archivo(const fs::path& raiz, const fs::path& ruta) {
   std::string texto;
   std::string error;
-  if (!leer_archivo(ruta, texto, &error)) return ErrorTexto{"No se pudo leer " + texto_de_ruta(ruta) + ": " + error};
+  const Descriptor base = abrir_raiz(raiz);
+  const bool leido = base.valido() ? leer_archivo_debajo(base.get(), relativa_en_proyecto(raiz, ruta), texto, &error)
+                                   : (error = std::strerror(errno), false);
+  if (!leido) return ErrorTexto{"No se pudo leer " + texto_de_ruta(ruta) + ": " + error};
   if (!texto::utf8_valido(texto)) {
     return ErrorTexto{"No se pudo leer " + texto_de_ruta(ruta) + ": el archivo no es texto UTF-8 válido"};
   }
@@ -208,7 +266,7 @@ Resultado<Programa> programa_de_argumentos(const fs::path& raiz, const nlohmann:
   if (es_objeto && ruta != argumentos.end() && ruta->is_string()) {
     auto resuelta = resolver_ruta_proyecto(raiz, ruta->get_ref<const std::string&>());
     if (!resuelta) return ErrorTexto{resuelta.error()};
-    return programa_de_archivo(*resuelta);
+    return programa_de_archivo(raiz, *resuelta);
   }
   return ErrorTexto{"Falta 'programa' (objeto JSON) o 'ruta' (archivo .tesmora)."};
 }

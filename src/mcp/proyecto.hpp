@@ -12,6 +12,7 @@
 
 #include "modelo/programa.hpp"
 #include "modelo/resultado.hpp"
+#include "plataforma/archivos.hpp"
 
 namespace tesmora {
 
@@ -49,6 +50,21 @@ bool dentro_de(const std::filesystem::path& raiz, const std::filesystem::path& r
 // descended into, and nothing deeper than six levels below the start is read.
 void listar_programas(const std::filesystem::path& carpeta, std::vector<std::filesystem::path>& lista,
                       int profundidad = 0);
+// The same for a folder already resolved inside the project: it is opened
+// below the project folder and walked through descriptors, so that a folder
+// swapped for a link meanwhile cannot lead the walk outside.
+void listar_programas(const std::filesystem::path& raiz, const std::filesystem::path& carpeta,
+                      std::vector<std::filesystem::path>& lista);
+
+// Files of the project are opened through a descriptor of the project folder,
+// never again by their whole path: a folder or file swapped for a link to the
+// outside after `resolver_ruta_proyecto` checked the path cannot lead there.
+
+// The folder that holds the resolved path `ruta` opened below the project
+// folder, creating the missing folders with `crear`; else the system's
+// description of the failure.
+Descriptor carpeta_en_proyecto(const std::filesystem::path& raiz, const std::filesystem::path& carpeta, bool crear,
+                               std::string& error);
 
 // The program a tool works on: from the argument `programa` (an object, or a
 // string holding its JSON text; missing "format" and "version" are filled in)
@@ -57,10 +73,11 @@ void listar_programas(const std::filesystem::path& carpeta, std::vector<std::fil
 // its content.
 Resultado<Programa> programa_de_argumentos(const std::filesystem::path& raiz, const nlohmann::json& argumentos);
 
-// The program in a file already resolved inside the project: "No se pudo leer
-// {}: {}" when it cannot be read, else the reader's verdict, whose detail is
-// reduced to where reading stopped so that no piece of the file is quoted.
-Resultado<Programa> programa_de_archivo(const std::filesystem::path& ruta);
+// The program in a file already resolved inside the project `raiz`: "No se
+// pudo leer {}: {}" when it cannot be read, else the reader's verdict, whose
+// detail is reduced to where reading stopped so that no piece of the file is
+// quoted.
+Resultado<Programa> programa_de_archivo(const std::filesystem::path& raiz, const std::filesystem::path& ruta);
 
 // The function a run is limited to: nothing for the whole program (no
 // `funcion`, a blank one, or "main" in any case), else the stored name of the

@@ -1,12 +1,18 @@
 #include "plataforma/archivos.hpp"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/openat2.h>
 #include <pwd.h>
+#include <random>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,42 +68,206 @@ std::optional<std::string> variable_entorno(const char* nombre) {
   return std::string(v);
 }
 
-bool leer_archivo(const fs::path& ruta, std::string& datos, std::string* error) {
-  // Non-blocking open, so that a named pipe cannot hang the caller.
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    poner(error, texto_errno(errno));
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    poner(error, texto_errno(e));
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    poner(error, S_ISDIR(st.st_mode) ? texto_errno(EISDIR) : std::string("No es un archivo regular"));
-    return false;
-  }
+namespace {
+
+// Reads from `fd` to its end, at most `maximo` bytes. False with the error
+// text on a read failure or when there is more than `maximo`.
+bool leer_descriptor(int fd, std::size_t maximo, std::string& datos, std::string* error) {
   std::string leido;
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      poner(error, texto_errno(e));
+      poner(error, texto_errno(errno));
       return false;
     }
     if (n == 0) break;
+    if (static_cast<std::size_t>(n) > maximo - leido.size()) {
+      poner(error, MENSAJE_ARCHIVO_GRANDE);
+      return false;
+    }
     leido.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   datos = std::move(leido);
   return true;
+}
+
+// Reads the regular file open in `fd` (closing it), as `leer_archivo` does.
+bool leer_regular(int fd, std::string& datos, std::string* error) {
+  const Descriptor d(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    poner(error, texto_errno(errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    poner(error, S_ISDIR(st.st_mode) ? texto_errno(EISDIR) : std::string("No es un archivo regular"));
+    return false;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > TAMANO_MAXIMO_ARCHIVO) {
+    poner(error, MENSAJE_ARCHIVO_GRANDE);
+    return false;
+  }
+  return leer_descriptor(fd, TAMANO_MAXIMO_ARCHIVO, datos, error);
+}
+
+std::string texto_errno_debajo(int e) { return e == EXDEV ? std::string(MENSAJE_SALE_DE_CARPETA) : texto_errno(e); }
+
+}  // namespace
+
+Descriptor& Descriptor::operator=(Descriptor&& otro) noexcept {
+  if (this != &otro) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = otro.fd_;
+    otro.fd_ = -1;
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool leer_archivo(const fs::path& ruta, std::string& datos, std::string* error) {
+  // Non-blocking open, so that a named pipe cannot hang the caller.
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    poner(error, texto_errno(errno));
+    return false;
+  }
+  return leer_regular(fd, datos, error);
+}
+
+bool leer_flujo(const fs::path& ruta, std::string& datos, std::string* error, std::size_t maximo) {
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    poner(error, texto_errno(errno));
+    return false;
+  }
+  const Descriptor d(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > maximo) {
+    poner(error, MENSAJE_ARCHIVO_GRANDE);
+    return false;
+  }
+  return leer_descriptor(fd, maximo, datos, error);
+}
+
+namespace {
+
+std::atomic<bool> sin_openat2{false};
+
+// After a failed open of `nombre` without following links: a link standing
+// there turns the error into EXDEV (the walk does not leave through links).
+void senalar_enlace(int carpeta, const std::string& nombre) {
+  const int e = errno;
+  struct stat st {};
+  if ((e == ELOOP || e == ENOTDIR) && ::fstatat(carpeta, nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(st.st_mode)) {
+    errno = EXDEV;
+  } else {
+    errno = e;
+  }
+}
+
+// Walks `relativa` name by name from `base` without following any link.
+int abrir_por_nombres(int base, const fs::path& relativa, int flags, mode_t modo) {
+  std::vector<std::string> nombres;
+  for (const auto& c : relativa) {
+    if (c.empty() || c == ".") continue;
+    if (c == ".." || c.native().front() == '/') {
+      errno = EXDEV;
+      return -1;
+    }
+    nombres.push_back(c.native());
+  }
+  if (nombres.empty()) return ::openat(base, ".", flags, modo);
+  Descriptor actual;
+  int carpeta = base;
+  for (std::size_t i = 0; i + 1 < nombres.size(); ++i) {
+    const int fd = ::openat(carpeta, nombres[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      senalar_enlace(carpeta, nombres[i]);
+      return -1;
+    }
+    actual = Descriptor(fd);
+    carpeta = fd;
+  }
+  const int fd = ::openat(carpeta, nombres.back().c_str(), flags | O_NOFOLLOW, modo);
+  if (fd < 0) senalar_enlace(carpeta, nombres.back());
+  return fd;
+}
+
+}  // namespace
+
+namespace prueba {
+void abrir_sin_openat2(bool activo) { sin_openat2 = activo; }
+}  // namespace prueba
+
+int abrir_debajo(int base, const fs::path& relativa, int flags, mode_t modo) {
+  if (!sin_openat2) {
+    struct open_how como {};
+    como.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    como.mode = (flags & (O_CREAT | O_TMPFILE)) ? modo : 0;
+    como.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const char* ruta = relativa.empty() ? "." : relativa.c_str();
+    for (;;) {
+      const long fd = ::syscall(SYS_openat2, base, ruta, &como, sizeof como);
+      if (fd >= 0) return static_cast<int>(fd);
+      if (errno == EINTR || errno == EAGAIN) continue;
+      // Kernels before 5.6 lack the call; some sandboxes forbid it.
+      if (errno != ENOSYS && errno != EPERM) return -1;
+      break;
+    }
+  }
+  return abrir_por_nombres(base, relativa, flags | O_CLOEXEC, modo);
+}
+
+bool leer_archivo_debajo(int base, const fs::path& relativa, std::string& datos, std::string* error) {
+  const int fd = abrir_debajo(base, relativa, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    poner(error, texto_errno_debajo(errno));
+    return false;
+  }
+  return leer_regular(fd, datos, error);
+}
+
+Descriptor carpeta_debajo(int base, const fs::path& relativa, bool crear, mode_t modo, std::string* error) {
+  constexpr int BANDERAS = O_RDONLY | O_DIRECTORY;
+  int fd = abrir_debajo(base, relativa, BANDERAS);
+  if (fd >= 0 || !crear || errno != ENOENT) {
+    if (fd < 0) poner(error, texto_errno_debajo(errno));
+    return Descriptor(fd);
+  }
+  // Make the missing folders one by one, each in the one opened before it.
+  std::vector<fs::path> nombres;
+  for (const auto& c : relativa) {
+    if (!c.empty() && c != ".") nombres.push_back(c);
+  }
+  Descriptor actual(abrir_debajo(base, fs::path(), BANDERAS));
+  if (!actual.valido()) {
+    poner(error, texto_errno_debajo(errno));
+    return actual;
+  }
+  fs::path hecho;
+  for (const fs::path& nombre : nombres) {
+    hecho /= nombre;
+    int siguiente = abrir_debajo(base, hecho, BANDERAS);
+    if (siguiente < 0 && errno == ENOENT) {
+      if (::mkdirat(actual.get(), nombre.c_str(), modo) != 0 && errno != EEXIST) {
+        poner(error, texto_errno(errno));
+        return Descriptor();
+      }
+      siguiente = abrir_debajo(base, hecho, BANDERAS);
+    }
+    if (siguiente < 0) {
+      poner(error, texto_errno_debajo(errno));
+      return Descriptor();
+    }
+    actual = Descriptor(siguiente);
+  }
+  return actual;
 }
 
 bool crear_directorios(const fs::path& carpeta, mode_t modo, std::string* error) {
@@ -135,20 +305,80 @@ bool crear_directorios(const fs::path& carpeta, mode_t modo, std::string* error)
   return true;
 }
 
-bool escribir_atomico(const fs::path& destino, std::string_view datos, std::string* error,
-                      std::optional<mode_t> modo) {
-  if (destino.empty() || !destino.has_filename()) {
+namespace {
+
+// The temporary name of a write of `nombre` by this process, before its
+// random part: ".<nombre>.<pid>.".
+std::string prefijo_temporal(const std::string& nombre, pid_t pid) {
+  return "." + nombre + "." + std::to_string(pid) + ".";
+}
+
+// Removes the temporary files of earlier writes of `nombre` in the folder
+// whose writer process no longer exists. A live writer's file (this process
+// included) is left alone, as is anything that does not have the exact form.
+void quitar_temporales_huerfanos(int carpeta, const std::string& nombre) {
+  const int fd = ::openat(carpeta, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const std::string inicio = "." + nombre + ".";
+  std::vector<std::string> huerfanos;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view n = e->d_name;
+    if (n.size() <= inicio.size() || n.compare(0, inicio.size(), inicio) != 0) continue;
+    const std::string_view resto = n.substr(inicio.size());
+    const auto punto = resto.find('.');
+    if (punto == 0 || punto == std::string_view::npos || punto > 9 || resto.size() - punto - 1 != 6) continue;
+    pid_t pid = 0;
+    bool digitos = true;
+    for (const char c : resto.substr(0, punto)) {
+      if (c < '0' || c > '9') digitos = false;
+      pid = pid * 10 + (c - '0');
+    }
+    if (!digitos || pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) != 0 && errno == ESRCH) huerfanos.emplace_back(n);
+  }
+  ::closedir(dir);
+  for (const std::string& h : huerfanos) {
+    struct stat st {};
+    if (::fstatat(carpeta, h.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(carpeta, h.c_str(), 0);
+    }
+  }
+}
+
+// Creates a new temporary file for `nombre` in the folder; its name goes to `temporal`.
+int crear_temporal(int carpeta, const std::string& nombre, std::string& temporal) {
+  static constexpr char LETRAS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 azar{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> letra(0, sizeof LETRAS - 2);
+  const std::string prefijo = prefijo_temporal(nombre, ::getpid());
+  for (int intento = 0; intento < 100; ++intento) {
+    temporal = prefijo;
+    for (int i = 0; i < 6; ++i) temporal += LETRAS[letra(azar)];
+    const int fd = ::openat(carpeta, temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+bool escribir_atomico_en(int carpeta, const std::string& nombre, std::string_view datos, std::string* error,
+                         std::optional<mode_t> modo) {
+  if (nombre.empty() || nombre == "." || nombre == ".." || nombre.find('/') != std::string::npos) {
     poner(error, texto_errno(EISDIR));
     return false;
   }
-  fs::path carpeta = destino.parent_path();
-  if (carpeta.empty()) carpeta = ".";
-
   mode_t bits;
   struct stat st {};
   if (modo) {
     bits = *modo;
-  } else if (::stat(destino.c_str(), &st) == 0) {
+  } else if (::fstatat(carpeta, nombre.c_str(), &st, 0) == 0) {
     if (S_ISDIR(st.st_mode)) {
       poner(error, texto_errno(EISDIR));
       return false;
@@ -158,15 +388,13 @@ bool escribir_atomico(const fs::path& destino, std::string_view datos, std::stri
     bits = 0666 & ~mascara_actual();
   }
 
-  std::string plantilla = (carpeta / ("." + destino.filename().string() + ".XXXXXX")).string();
-  std::vector<char> nombre(plantilla.begin(), plantilla.end());
-  nombre.push_back('\0');
-  const int fd = ::mkostemp(nombre.data(), O_CLOEXEC);
+  quitar_temporales_huerfanos(carpeta, nombre);
+  std::string temporal;
+  const int fd = crear_temporal(carpeta, nombre, temporal);
   if (fd < 0) {
     poner(error, texto_errno(errno));
     return false;
   }
-  const std::string temporal(nombre.data());
   int e = 0;
   bool ok = escribir_todo(fd, datos, e);
   if (ok && ::fchmod(fd, bits) != 0) {
@@ -181,22 +409,34 @@ bool escribir_atomico(const fs::path& destino, std::string_view datos, std::stri
     e = errno;
     ok = false;
   }
-  if (ok && ::rename(temporal.c_str(), destino.c_str()) != 0) {
+  if (ok && ::renameat(carpeta, temporal.c_str(), carpeta, nombre.c_str()) != 0) {
     e = errno;
     ok = false;
   }
   if (!ok) {
-    ::unlink(temporal.c_str());
+    ::unlinkat(carpeta, temporal.c_str(), 0);
     poner(error, texto_errno(e));
     return false;
   }
   // Make the rename itself durable; a failure here no longer risks the data.
-  const int dfd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  ::fsync(carpeta);
   return true;
+}
+
+bool escribir_atomico(const fs::path& destino, std::string_view datos, std::string* error,
+                      std::optional<mode_t> modo) {
+  if (destino.empty() || !destino.has_filename()) {
+    poner(error, texto_errno(EISDIR));
+    return false;
+  }
+  fs::path carpeta = destino.parent_path();
+  if (carpeta.empty()) carpeta = ".";
+  const Descriptor d(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!d.valido()) {
+    poner(error, texto_errno(errno));
+    return false;
+  }
+  return escribir_atomico_en(d.get(), destino.filename().native(), datos, error, modo);
 }
 
 std::optional<std::string> home_de_usuario() {

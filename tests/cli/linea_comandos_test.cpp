@@ -102,6 +102,22 @@ TEST(LineaComandos, ArchivosQueNoSonProgramas) {
   EXPECT_EQ(s.codigo, 1);
 }
 
+TEST(LineaComandos, LecturaAcotadaYTubos) {
+  // An endless device is read only up to the largest accepted file.
+  const auto cero = correr({"--validar", "/dev/zero"});
+  EXPECT_EQ(cero.codigo, 1);
+  const nlohmann::json esperado = {
+      {"errores", {{{"error", "No se pudo leer /dev/zero: el archivo es demasiado grande (más de 256 MiB)"}}}},
+      {"valido", false}};
+  EXPECT_EQ(cero.out, esperado.dump() + "\n");
+  // A pipe is still a file to read.
+  std::ifstream archivo(P + "bucle.tesmora");
+  const std::string programa((std::istreambuf_iterator<char>(archivo)), std::istreambuf_iterator<char>());
+  const auto tubo = correr({"--validar", "/dev/stdin"}, programa);
+  EXPECT_EQ(tubo.codigo, 0) << tubo.out;
+  EXPECT_EQ(nlohmann::json::parse(tubo.out)["valido"], true);
+}
+
 TEST(LineaComandos, ValidarOrdenaLosErroresPorBloque) {
   const std::string errores =
       "{\n"

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -109,6 +113,130 @@ TEST_F(CarpetaTemporal, CrearDirectoriosConPadresYModo) {
   ASSERT_TRUE(escribir_atomico(dir / "f", "x"));
   EXPECT_FALSE(crear_directorios(dir / "f"));
 }
+
+TEST_F(CarpetaTemporal, LecturasAcotadas) {
+  // A file over the limit is refused from its size, without reading it.
+  const fs::path grande = dir / "grande";
+  {
+    const Descriptor fd(::open(grande.c_str(), O_WRONLY | O_CREAT, 0600));
+    ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(TAMANO_MAXIMO_ARCHIVO) + 1), 0);
+  }
+  std::string datos, error;
+  EXPECT_FALSE(leer_archivo(grande, datos, &error));
+  EXPECT_EQ(error, MENSAJE_ARCHIVO_GRANDE);
+  error.clear();
+  EXPECT_FALSE(leer_flujo(grande, datos, &error));
+  EXPECT_EQ(error, MENSAJE_ARCHIVO_GRANDE);
+
+  // An endless device is read only up to the limit.
+  error.clear();
+  EXPECT_FALSE(leer_flujo("/dev/zero", datos, &error, 1 << 20));
+  EXPECT_EQ(error, MENSAJE_ARCHIVO_GRANDE);
+  EXPECT_TRUE(datos.empty());
+
+  // A pipe is read whole, waiting for its writer.
+  const fs::path tubo = dir / "tubo";
+  ASSERT_EQ(::mkfifo(tubo.c_str(), 0600), 0);
+  std::thread escritor([&] {
+    const Descriptor fd(::open(tubo.c_str(), O_WRONLY));
+    const std::string texto(100000, 'x');
+    EXPECT_EQ(::write(fd.get(), texto.data(), texto.size()), static_cast<ssize_t>(texto.size()));
+  });
+  EXPECT_TRUE(leer_flujo(tubo, datos, &error));
+  escritor.join();
+  EXPECT_EQ(datos, std::string(100000, 'x'));
+}
+
+TEST_F(CarpetaTemporal, EscrituraQuitaTemporalesDeEscritoresMuertos) {
+  // A process that has ended: its id names no live writer.
+  const pid_t hijo = ::fork();
+  if (hijo == 0) ::_exit(0);
+  ASSERT_GT(hijo, 0);
+  ASSERT_EQ(::waitpid(hijo, nullptr, 0), hijo);
+  const std::string muerto = std::to_string(hijo);
+  const std::string vivo = std::to_string(::getppid());
+  const std::string propio = std::to_string(::getpid());
+  for (const std::string& nombre : {".a.txt." + muerto + ".abcdef", ".a.txt." + vivo + ".abcdef",
+                                   ".a.txt." + propio + ".qwerty", ".b.txt." + muerto + ".abcdef",
+                                   std::string(".a.txt.XXXXXX"), ".a.txt." + muerto + ".abc"}) {
+    ASSERT_TRUE(escribir_atomico(dir / nombre, "resto"));
+  }
+  ASSERT_TRUE(escribir_atomico(dir / "a.txt", "nuevo"));
+  EXPECT_EQ(leer(dir / "a.txt"), "nuevo");
+  // Only the dead writer's file of this same target is gone.
+  EXPECT_FALSE(fs::exists(dir / (".a.txt." + muerto + ".abcdef")));
+  for (const std::string& nombre : {".a.txt." + vivo + ".abcdef", ".a.txt." + propio + ".qwerty",
+                                   ".b.txt." + muerto + ".abcdef", std::string(".a.txt.XXXXXX"),
+                                   ".a.txt." + muerto + ".abc"}) {
+    EXPECT_TRUE(fs::exists(dir / nombre)) << nombre;
+  }
+  // This process's own temporary files carry its id.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6);
+}
+
+class Debajo : public CarpetaTemporal, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    CarpetaTemporal::SetUp();
+    prueba::abrir_sin_openat2(GetParam());
+    fs::create_directories(dir / "base" / "dentro");
+    fs::create_directories(dir / "otra");
+    escribir_atomico(dir / "base" / "dentro" / "f", "dentro");
+    escribir_atomico(dir / "otra" / "f", "fuera");
+    fs::create_directory_symlink("dentro", dir / "base" / "enlace");
+    fs::create_directory_symlink(dir / "base" / "dentro", dir / "base" / "absoluto");
+    fs::create_directory_symlink("../otra", dir / "base" / "fuera");
+    fs::create_symlink("../otra/f", dir / "base" / "archivo_fuera");
+    base = Descriptor(::open((dir / "base").c_str(), O_PATH | O_DIRECTORY));
+  }
+  void TearDown() override {
+    prueba::abrir_sin_openat2(false);
+    CarpetaTemporal::TearDown();
+  }
+  Descriptor base;
+};
+
+TEST_P(Debajo, LecturasNoSalenDeLaCarpeta) {
+  const bool sin_openat2 = GetParam();
+  std::string datos, error;
+  EXPECT_TRUE(leer_archivo_debajo(base.get(), "dentro/f", datos, &error)) << error;
+  EXPECT_EQ(datos, "dentro");
+  // A relative link that stays inside is followed where the system can check it.
+  EXPECT_EQ(leer_archivo_debajo(base.get(), "enlace/f", datos, &error), !sin_openat2) << error;
+  for (const char* ruta : {"fuera/f", "archivo_fuera", "absoluto/f", "../otra/f", "/etc/hostname"}) {
+    datos.clear();
+    error.clear();
+    EXPECT_FALSE(leer_archivo_debajo(base.get(), ruta, datos, &error)) << ruta;
+    EXPECT_EQ(error, MENSAJE_SALE_DE_CARPETA) << ruta;
+    EXPECT_TRUE(datos.empty());
+  }
+  EXPECT_FALSE(leer_archivo_debajo(base.get(), "dentro/nada", datos, &error));
+  EXPECT_EQ(error, std::strerror(ENOENT));
+}
+
+TEST_P(Debajo, CarpetasYEscriturasNoSalenDeLaCarpeta) {
+  std::string error;
+  Descriptor nueva = carpeta_debajo(base.get(), "n1/n2", true, 0700, &error);
+  ASSERT_TRUE(nueva.valido()) << error;
+  EXPECT_TRUE(fs::is_directory(dir / "base" / "n1" / "n2"));
+  ASSERT_TRUE(escribir_atomico_en(nueva.get(), "x.tesmora", "hola", &error)) << error;
+  EXPECT_EQ(leer(dir / "base" / "n1" / "n2" / "x.tesmora"), "hola");
+  EXPECT_FALSE(carpeta_debajo(base.get(), "nada", false, 0777, &error).valido());
+
+  for (const char* ruta : {"fuera", "fuera/nueva", "absoluto/nueva"}) {
+    error.clear();
+    EXPECT_FALSE(carpeta_debajo(base.get(), ruta, true, 0777, &error).valido()) << ruta;
+    EXPECT_EQ(error, MENSAJE_SALE_DE_CARPETA) << ruta;
+  }
+  EXPECT_FALSE(fs::exists(dir / "otra" / "nueva"));
+  // A write over a link replaces the link, never the file it points to.
+  const Descriptor raiz = carpeta_debajo(base.get(), "", false, 0777, &error);
+  ASSERT_TRUE(escribir_atomico_en(raiz.get(), "archivo_fuera", "nuevo", &error)) << error;
+  EXPECT_EQ(leer(dir / "otra" / "f"), "fuera");
+  EXPECT_FALSE(fs::is_symlink(dir / "base" / "archivo_fuera"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ConYSinOpenat2, Debajo, ::testing::Bool());
 
 struct CasoDatos {
   std::map<std::string, std::string> variables;
