@@ -22,3 +22,13 @@ static void BM_SustituirValores(benchmark::State& estado) {
   for (auto _ : estado) benchmark::DoNotOptimize(sustituir_valores("(suma + a[i]) mod 10 >= límite", tabla));
 }
 BENCHMARK(BM_SustituirValores);
+
+// A text of megabytes holding one endless chain is refused after a few
+// thousand tokens; the rest is only scanned for a lexical error.
+static void BM_RechazarCadenaEnorme(benchmark::State& estado) {
+  std::string suma = "1";
+  while (suma.size() + 2 < (16u << 20)) suma += "+1";
+  for (auto _ : estado) benchmark::DoNotOptimize(analizar_expresion(suma));
+  estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations()) * static_cast<std::int64_t>(suma.size()));
+}
+BENCHMARK(BM_RechazarCadenaEnorme)->Unit(benchmark::kMillisecond);

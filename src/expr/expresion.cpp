@@ -111,73 +111,153 @@ std::optional<Operador> Token::operador() const {
 
 namespace {
 
-bool es_digito(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool inicia_nombre(char32_t c) { return c == U'_' || texto::es_letra(c); }
 bool sigue_nombre(char32_t c) { return c == U'_' || texto::es_letra(c) || texto::es_numerico(c); }
 
 }  // namespace
 
-Resultado<std::vector<Token>> analizar_lexico(std::string_view fuente) {
-  const std::u32string s = texto::a_u32(fuente);
-  const std::size_t n = s.size();
-  std::vector<Token> tokens;
-  auto agregar = [&](Token::Tipo tipo, std::size_t desde, std::size_t hasta, std::size_t pos) {
-    tokens.push_back(Token{tipo, texto::a_utf8(std::u32string_view(s).substr(desde, hasta - desde)), pos + 1});
-  };
-  std::size_t i = 0;
-  while (i < n) {
-    const char32_t c = s[i];
-    const char32_t c2 = i + 1 < n ? s[i + 1] : U'\0';
-    if (texto::es_espacio(c)) {
-      ++i;
-    } else if (es_digito(c) || (c == U'.' && i + 1 < n && es_digito(c2))) {
-      std::size_t j = i;
-      while (j < n && es_digito(s[j])) ++j;
-      if (j + 1 < n && s[j] == U'.' && es_digito(s[j + 1])) {
-        ++j;
-        while (j < n && es_digito(s[j])) ++j;
-      }
-      if (j + 1 < n && (s[j] == U'e' || s[j] == U'E') &&
-          (es_digito(s[j + 1]) || s[j + 1] == U'+' || s[j + 1] == U'-')) {
-        j += 2;
-        while (j < n && es_digito(s[j])) ++j;
-      }
-      agregar(Token::Tipo::Numero, i, j, i);
-      i = j;
-    } else if (c == U'"' || c == U'\'') {
-      std::size_t j = i + 1;
-      while (j < n && s[j] != c) ++j;
-      if (j >= n) return ErrorTexto{"Cadena sin cerrar (posición " + std::to_string(i + 1) + ")"};
-      agregar(Token::Tipo::Cadena, i + 1, j, i);
-      i = j + 1;
-    } else if (inicia_nombre(c)) {
-      std::size_t j = i + 1;
-      while (j < n && sigue_nombre(s[j])) ++j;
-      agregar(Token::Tipo::Identificador, i, j, i);
-      i = j;
-    } else if (c == U',') {
-      agregar(Token::Tipo::Simbolo, i, i + 1, i);
-      ++i;
+namespace {
+
+bool es_digito_byte(char c) { return c >= '0' && c <= '9'; }
+
+// Cuts a text into tokens one at a time, so that a parser that gives up early
+// (a tree too deep) has not paid for the tokens of the whole text. Works on
+// the UTF-8 bytes; invalid sequences count as U+FFFD, one character each.
+class Lexico {
+ public:
+  explicit Lexico(std::string_view fuente) {
+    if (texto::utf8_valido(fuente)) {
+      s_ = fuente;
     } else {
-      static constexpr std::u32string_view dobles[] = {U"<=", U">=", U"<>", U"!=", U"==", U"&&", U"||"};
-      bool doble = false;
-      if (i + 1 < n) {
-        const std::u32string_view par = std::u32string_view(s).substr(i, 2);
-        doble = std::find(std::begin(dobles), std::end(dobles), par) != std::end(dobles);
-      }
-      if (doble) {
-        agregar(Token::Tipo::Simbolo, i, i + 2, i);
-        i += 2;
-      } else if (std::u32string_view(U"!%&()*+-/<=>[]^").find(c) != std::u32string_view::npos) {
-        agregar(Token::Tipo::Simbolo, i, i + 1, i);
-        ++i;
-      } else {
-        return ErrorTexto{"Carácter inesperado '" + texto::de_caracter(c) + "'"};
-      }
+      propio_ = texto::sanear_utf8(fuente);
+      s_ = propio_;
     }
   }
-  tokens.push_back(Token{Token::Tipo::Fin, "", n + 1});
-  return tokens;
+  Lexico(const Lexico&) = delete;
+  Lexico& operator=(const Lexico&) = delete;
+
+  // The next token (Fin, again and again, at the end). False with the error
+  // when the text holds no valid token here.
+  bool leer(Token& t, std::string& error) {
+    Corte k;
+    if (!cortar(k, error)) return false;
+    t = Token{k.tipo, std::string(s_.substr(k.desde, k.hasta - k.desde)), k.posicion};
+    return true;
+  }
+
+  // The first error in the rest of the text, without building its tokens.
+  std::optional<std::string> error_en_el_resto() {
+    std::string error;
+    for (Corte k; cortar(k, error);) {
+      if (k.tipo == Token::Tipo::Fin) return std::nullopt;
+    }
+    return error;
+  }
+
+ private:
+  struct Corte {
+    Token::Tipo tipo = Token::Tipo::Fin;
+    std::size_t desde = 0;  // the token's bytes [desde, hasta)
+    std::size_t hasta = 0;
+    std::size_t posicion = 0;
+  };
+
+  bool cortar(Corte& k, std::string& error) {
+    const std::size_t n = s_.size();
+    for (;;) {
+      if (b_ >= n) {
+        k = Corte{Token::Tipo::Fin, b_, b_, c_ + 1};
+        return true;
+      }
+      const unsigned char byte = static_cast<unsigned char>(s_[b_]);
+      if (byte < 0x80) {
+        if (!texto::es_espacio(byte)) break;
+        ++b_;
+      } else {
+        std::size_t p = b_;
+        if (!texto::es_espacio(texto::siguiente(s_, p))) break;
+        b_ = p;
+      }
+      ++c_;
+    }
+    const std::size_t inicio = b_;
+    const std::size_t posicion = c_ + 1;
+    std::size_t p = b_;
+    const char32_t c = texto::siguiente(s_, p);
+    if (es_digito_byte(s_[b_]) || (s_[b_] == '.' && b_ + 1 < n && es_digito_byte(s_[b_ + 1]))) {
+      std::size_t j = b_;
+      while (j < n && es_digito_byte(s_[j])) ++j;
+      if (j + 1 < n && s_[j] == '.' && es_digito_byte(s_[j + 1])) {
+        ++j;
+        while (j < n && es_digito_byte(s_[j])) ++j;
+      }
+      if (j + 1 < n && (s_[j] == 'e' || s_[j] == 'E') &&
+          (es_digito_byte(s_[j + 1]) || s_[j + 1] == '+' || s_[j + 1] == '-')) {
+        j += 2;
+        while (j < n && es_digito_byte(s_[j])) ++j;
+      }
+      return dar(k, Token::Tipo::Numero, inicio, j, j, posicion);
+    }
+    if (c == U'"' || c == U'\'') {
+      const std::size_t cierre = s_.find(static_cast<char>(c), b_ + 1);
+      if (cierre == std::string_view::npos) {
+        error = "Cadena sin cerrar (posición " + std::to_string(posicion) + ")";
+        return false;
+      }
+      return dar(k, Token::Tipo::Cadena, inicio + 1, cierre, cierre + 1, posicion);
+    }
+    if (inicia_nombre(c)) {
+      std::size_t j = p;
+      while (j < n) {
+        std::size_t q = j;
+        if (!sigue_nombre(texto::siguiente(s_, q))) break;
+        j = q;
+      }
+      return dar(k, Token::Tipo::Identificador, inicio, j, j, posicion);
+    }
+    if (c == U',') return dar(k, Token::Tipo::Simbolo, inicio, p, p, posicion);
+    if (b_ + 1 < n && std::string_view("<>!=&|").find(s_[b_]) != std::string_view::npos) {
+      static constexpr std::string_view dobles[] = {"<=", ">=", "<>", "!=", "==", "&&", "||"};
+      if (std::find(std::begin(dobles), std::end(dobles), s_.substr(b_, 2)) != std::end(dobles)) {
+        return dar(k, Token::Tipo::Simbolo, inicio, b_ + 2, b_ + 2, posicion);
+      }
+    }
+    if (c < 0x80 && std::string_view("!%&()*+-/<=>[]^").find(static_cast<char>(c)) != std::string_view::npos) {
+      return dar(k, Token::Tipo::Simbolo, inicio, p, p, posicion);
+    }
+    error = "Carácter inesperado '" + texto::de_caracter(c) + "'";
+    return false;
+  }
+
+  // The token of the bytes [desde, hasta); the text goes on at `sigue`.
+  bool dar(Corte& k, Token::Tipo tipo, std::size_t desde, std::size_t hasta, std::size_t sigue,
+           std::size_t posicion) {
+    k = Corte{tipo, desde, hasta, posicion};
+    for (; b_ < sigue; ++b_) {
+      if ((static_cast<unsigned char>(s_[b_]) & 0xC0) != 0x80) ++c_;
+    }
+    return true;
+  }
+
+  std::string propio_;
+  std::string_view s_;
+  std::size_t b_ = 0;  // the next byte
+  std::size_t c_ = 0;  // characters before it
+};
+
+}  // namespace
+
+Resultado<std::vector<Token>> analizar_lexico(std::string_view fuente) {
+  Lexico lexico(fuente);
+  std::vector<Token> tokens;
+  std::string error;
+  for (;;) {
+    Token t;
+    if (!lexico.leer(t, error)) return ErrorTexto{error};
+    const bool fin = t.tipo == Token::Tipo::Fin;
+    tokens.push_back(std::move(t));
+    if (fin) return tokens;
+  }
 }
 
 namespace {
@@ -193,20 +273,22 @@ struct Nodo {
 
 class AnalizadorExpresion {
  public:
-  explicit AnalizadorExpresion(std::vector<Token> tokens) : tokens_(std::move(tokens)) {
-    // Each token's operator is looked at from every precedence level that
-    // unwinds over it; work it out once.
-    operadores_.reserve(tokens_.size());
-    for (const Token& t : tokens_) operadores_.push_back(t.operador());
+  explicit AnalizadorExpresion(std::string_view texto) : lexico_(texto) { avanzar(); }
+
+  const Token& actual() const { return actual_; }
+  std::optional<Operador> operador_actual() const { return operador_; }
+
+  Token siguiente() {
+    Token t = actual_;
+    if (t.tipo != Token::Tipo::Fin) avanzar();
+    return t;
   }
 
-  const Token& actual() const { return tokens_[pos_]; }
-  std::optional<Operador> operador_actual() const { return operadores_[pos_]; }
-
-  const Token& siguiente() {
-    const Token& t = tokens_[pos_];
-    if (pos_ + 1 < tokens_.size()) ++pos_;
-    return t;
+  // The first lexical error of the text, which the caller reports before any
+  // error of the parse: what was read so far, else the rest of the text.
+  std::optional<std::string> error_lexico() {
+    if (!error_lexico_ && actual_.tipo != Token::Tipo::Fin) error_lexico_ = lexico_.error_en_el_resto();
+    return error_lexico_;
   }
 
   std::optional<std::string> esperar(std::string_view s) {
@@ -330,9 +412,23 @@ class AnalizadorExpresion {
     return n;
   }
 
-  std::vector<Token> tokens_;
-  std::vector<std::optional<Operador>> operadores_;
-  std::size_t pos_ = 0;
+  // Reads the next token; after a lexical error the parse sees only the end.
+  void avanzar() {
+    std::string error;
+    if (!error_lexico_ && lexico_.leer(actual_, error)) {
+      // Looked at from every precedence level that unwinds over it: worked out once.
+      operador_ = actual_.operador();
+      return;
+    }
+    if (!error_lexico_) error_lexico_ = std::move(error);
+    actual_ = Token{Token::Tipo::Fin, "", 0};
+    operador_.reset();
+  }
+
+  Lexico lexico_;
+  Token actual_;
+  std::optional<Operador> operador_;
+  std::optional<std::string> error_lexico_;
   int profundidad_ = 0;
 };
 
@@ -340,12 +436,11 @@ class AnalizadorExpresion {
 
 Resultado<Expresion> analizar_expresion(std::string_view texto) {
   if (texto::en_blanco(texto)) return ErrorTexto{"Expresión vacía"};
-  auto lexico = analizar_lexico(texto);
-  if (!lexico) return ErrorTexto{lexico.error()};
-  AnalizadorExpresion a(std::move(lexico).valor());
+  AnalizadorExpresion a(texto);
   auto r = a.expresion(0);
+  const Token t = a.actual();
+  if (auto e = a.error_lexico()) return ErrorTexto{*e};
   if (!r) return ErrorTexto{r.error()};
-  const Token& t = a.actual();
   switch (t.tipo) {
     case Token::Tipo::Fin: return std::move(r->e);
     case Token::Tipo::Simbolo: return ErrorTexto{"Símbolo inesperado '" + t.texto + "'"};

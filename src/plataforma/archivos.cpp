@@ -74,6 +74,12 @@ namespace {
 // text on a read failure or when there is more than `maximo`.
 bool leer_descriptor(int fd, std::size_t maximo, std::string& datos, std::string* error) {
   std::string leido;
+  // A regular file's size is known: one allocation instead of doublings.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<std::uintmax_t>(st.st_size) <= maximo) {
+    leido.reserve(static_cast<std::size_t>(st.st_size));
+  }
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "expr/numero.hpp"
@@ -157,6 +158,44 @@ TEST(Expresion, NivelesDeAnidacionAcotados) {
   std::string corta = "1";
   for (int i = 0; i < 300; ++i) corta += "+1";
   EXPECT_TRUE(analizar_expresion(corta));
+}
+
+// Peak resident memory of this process in KiB, the peak first reset to the
+// memory in use now; -1 where the system does not tell.
+long pico_kib(bool reiniciar) {
+  if (reiniciar) {
+    std::ofstream borrar("/proc/self/clear_refs");
+    borrar << "5";
+    if (!borrar.flush()) return -1;
+  }
+  std::ifstream estado("/proc/self/status");
+  for (std::string linea; std::getline(estado, linea);) {
+    if (linea.rfind("VmHWM:", 0) == 0) return std::stol(linea.substr(6));
+  }
+  return -1;
+}
+
+TEST(Expresion, UnTextoEnormeSeRechazaSinCortarloEntero) {
+  // 2 MB of one chain: the tree is refused after a few thousand tokens, and
+  // the rest is only scanned for a lexical error, never held as tokens.
+  std::string suma = "1";
+  suma.reserve(2 << 20);
+  while (suma.size() + 2 < (2u << 20)) suma += "+1";
+  const long antes = pico_kib(true);
+  EXPECT_EQ(analizar(suma), "ERROR La expresión tiene demasiados niveles de anidación");
+  const long despues = pico_kib(false);
+  if (antes >= 0 && despues >= 0) {
+    EXPECT_LT(despues - antes, 16 * 1024) << "KiB";
+  }
+  // A lexical error anywhere still comes first, however far along the text.
+  suma += " € ";
+  EXPECT_EQ(analizar(suma), "ERROR Carácter inesperado '€'");
+  std::string corta = "1";
+  for (int i = 0; i < 3000; ++i) corta += "+1";
+  EXPECT_EQ(analizar(corta + " 'sin"), "ERROR Cadena sin cerrar (posición " + std::to_string(corta.size() + 2) + ")");
+  // And a valid expression followed by garbage reports the lexical error too.
+  EXPECT_EQ(analizar("1 2 #"), "ERROR Carácter inesperado '#'");
+  EXPECT_EQ(analizar("f(1, 2 ' "), "ERROR Cadena sin cerrar (posición 8)");
 }
 
 TEST(Expresion, OperadorDeToken) {
