@@ -204,12 +204,19 @@ void App::update(Ventana& ventana) {
   if (!vista_amplia) {
     const float ancho_izq = ajustes.fijo_izq ? 268.0f : 58.0f;
     const float ancho_der = ajustes.fijo_der ? 400.0f : 58.0f;
+    const bool fijo_izq = ajustes.fijo_izq, fijo_der = ajustes.fijo_der;
     panel("##panel-izquierdo", ImVec2(0, ALTO_ARRIBA), ImVec2(ancho_izq, alto_medio), {16, 6, 0, 4},
-          [&](ImVec4) { mostrar_barra_izquierda(ajustes.fijo_izq, *this); });
-    if (!ajustes.fijo_izq) dibujar_barras_ocultables(*this, LadoBarra::Izquierda);
+          [&](ImVec4) { mostrar_barra_izquierda(fijo_izq, *this, ventana); });
+    if (!fijo_izq) {
+      dibujar_barras_ocultables(*this, ventana, LadoBarra::Izquierda,
+                                Rectf{{0, ALTO_ARRIBA}, {ancho_izq, ALTO_ARRIBA + alto_medio}});
+    }
     panel("##panel-derecho", ImVec2(pantalla.x - ancho_der, ALTO_ARRIBA), ImVec2(ancho_der, alto_medio),
-          {6, 16, 0, 4}, [&](ImVec4) { mostrar_barra_derecha(ajustes.fijo_der, *this); });
-    if (!ajustes.fijo_der) dibujar_barras_ocultables(*this, LadoBarra::Derecha);
+          {6, 16, 0, 4}, [&](ImVec4) { mostrar_barra_derecha(fijo_der, *this, ventana); });
+    if (!fijo_der) {
+      dibujar_barras_ocultables(*this, ventana, LadoBarra::Derecha,
+                                Rectf{{pantalla.x - ancho_der, ALTO_ARRIBA}, {pantalla.x, ALTO_ARRIBA + alto_medio}});
+    }
     izq = ancho_izq;
     der = pantalla.x - ancho_der;
   }

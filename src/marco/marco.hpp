@@ -19,11 +19,13 @@ void mostrar_barra_herramientas(App& app);
 void mostrar_barra_estado(App& app);
 // Left side panel: program title, functions and the block palette when
 // pinned, else the narrow folded strip.
-void mostrar_barra_izquierda(bool fijo, App& app);
-// Right side panel: the run's console when pinned, else the folded strip.
-void mostrar_barra_derecha(bool fijo, App& app);
-// The auto-hiding bar of a folded side, drawn over the window.
-void dibujar_barras_ocultables(App& app, LadoBarra lado);
+void mostrar_barra_izquierda(bool fijo, App& app, Ventana& ventana);
+// Right side panel: the tabs above the console when pinned, else the folded
+// strip.
+void mostrar_barra_derecha(bool fijo, App& app, Ventana& ventana);
+// The overlay of a folded side, drawn over the canvas while the pointer is
+// near the strip; `panel` is the folded side panel's rectangle.
+void dibujar_barras_ocultables(App& app, Ventana& ventana, LadoBarra lado, const Rectf& panel);
 // The items of the open pop-up menu; a chosen item writes its command into
 // `pendiente` (replacing what it held) and never changes the App itself.
 void mostrar_menu_izquierdo(const MenuEmergente& menu, AccionPendiente& pendiente, const App& app);

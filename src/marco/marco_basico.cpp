@@ -1,6 +1,6 @@
-// A plain window frame: one row of essential buttons on top, the program's
-// state at the bottom, functions and palette on the left, the console on the
-// right and the pop-up menus' items. The central panel is the canvas's.
+// A plain window frame: one row of essential buttons on top and the pop-up
+// menus' items. The side bars and the status strip are in their own files;
+// the central panel is the canvas's.
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -25,25 +25,6 @@ Vec2f bajo_el_ultimo() {
   const ImVec2 max = ImGui::GetItemRectMax();
   return {min.x, max.y + 4};
 }
-
-// Keeps the caller's text in a fixed buffer for an ImGui text field.
-// Returns true when the text changed (or, with EnterReturnsTrue, on Enter).
-bool campo_texto(const char* id, std::string& texto, float ancho, ImGuiInputTextFlags banderas = 0) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%s", texto.c_str());
-  ImGui::SetNextItemWidth(ancho);
-  const bool r = ImGui::InputText(id, buffer, sizeof buffer, banderas);
-  const bool cambio = texto != buffer;
-  texto = buffer;
-  return (banderas & ImGuiInputTextFlags_EnterReturnsTrue) ? r : cambio;
-}
-
-void titulo_seccion(const char* texto) {
-  empujar_fuente(Familia::Negrita, TAM_TITULO);
-  ImGui::TextUnformatted(texto);
-  ImGui::PopFont();
-}
-
 
 }  // namespace
 
@@ -113,102 +94,6 @@ void mostrar_barra_herramientas(App& app) {
   ImGui::SameLine();
   if (boton("\xee\x8f\x94##acercar", false)) app.zoom = std::min(app.zoom + 0.1f, 2.5f);
 }
-
-void mostrar_barra_estado(App& app) {
-  const std::size_t errores = app.errores_validacion().size();
-  std::string texto;
-  if (app.ejecucion) {
-    switch (app.ejecucion->estado) {
-      case EstadoSesion::EnPaso: texto = app.ejecutando ? "Ejecutando" : "En pausa"; break;
-      case EstadoSesion::EsperandoEntrada: texto = "Esperando entrada"; break;
-      case EstadoSesion::Terminada: texto = "Terminado"; break;
-      case EstadoSesion::Detenida: texto = "Detenido"; break;
-    }
-    texto += " · " + std::to_string(app.ejecucion->pasos) + " pasos";
-  } else {
-    texto = errores == 0 ? "Listo" : std::to_string(errores) + (errores == 1 ? " error" : " errores");
-  }
-  empujar_fuente(Familia::Proporcional, 12.5f);
-  ImGui::TextUnformatted(texto.c_str());
-  ImGui::PopFont();
-}
-
-void mostrar_barra_izquierda(bool fijo, App& app) {
-  if (!fijo) {
-    if (boton("\xee\x84\xaa##fijar-izq", false, ImVec2(34, 32))) {
-      app.ajustes.fijo_izq = true;
-      app.ajustes.guardar();
-    }
-    return;
-  }
-  const float ancho = ImGui::GetContentRegionAvail().x;
-  ImGui::Dummy(ImVec2(0, 4));
-  if (campo_texto("##titulo-programa", app.programa.title, ancho - 48)) app.marcar_cambio();
-  ImGui::SameLine();
-  if (boton("\xee\x8f\xa2##plegar-izq", false, ImVec2(40, 32))) {
-    app.ajustes.fijo_izq = false;
-    app.ajustes.guardar();
-  }
-  titulo_seccion("Funciones");
-  for (const Funcion& f : app.programa.functions) {
-    ImGui::PushID(f.id.c_str());
-    if (ImGui::Selectable(f.name.c_str(), f.id == app.funcion_visible)) {
-      app.funcion_visible = f.id;
-      app.centrar_vista = true;
-    }
-    ImGui::PopID();
-  }
-  ImGui::Dummy(ImVec2(0, 4));
-  titulo_seccion("Bloques");
-  ImDrawList* lista = ImGui::GetWindowDrawList();
-  for (TipoBloque t : TIPOS_BLOQUE) {
-    ImGui::PushID(static_cast<int>(t));
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    if (ImGui::Selectable("##tipo", false, 0, ImVec2(ancho, 26))) app.agregar_bloque(nuevo_bloque(t));
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Haga clic para agregarlo tras el bloque seleccionado.");
-    lista->AddRectFilled(ImVec2(p.x + 2, p.y + 4), ImVec2(p.x + 32, p.y + 22), color_tipo_bloque(color_de(t), 0.1f), 3);
-    lista->AddRect(ImVec2(p.x + 2, p.y + 4), ImVec2(p.x + 32, p.y + 22), color_tipo_bloque(color_de(t), 1.0f), 3);
-    lista->AddText(ImVec2(p.x + 42, p.y + 5), tinta(), std::string(etiqueta_tipo_bloque(t)).c_str());
-    ImGui::PopID();
-  }
-}
-
-void mostrar_barra_derecha(bool fijo, App& app) {
-  if (!fijo) {
-    if (boton("\xee\x84\xa8##fijar-der", false, ImVec2(34, 32))) {
-      app.ajustes.fijo_der = true;
-      app.ajustes.guardar();
-    }
-    return;
-  }
-  ImGui::Dummy(ImVec2(0, 4));
-  titulo_seccion("Consola");
-  ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 40);
-  if (boton("\xee\x8f\xa2##plegar-der", false, ImVec2(40, 32))) {
-    app.ajustes.fijo_der = false;
-    app.ajustes.guardar();
-  }
-  const bool pide = app.ejecucion && app.ejecucion->estado == EstadoSesion::EsperandoEntrada;
-  const float alto = ImGui::GetContentRegionAvail().y - (pide ? 44 : 0);
-  ImGui::PushStyleColor(ImGuiCol_ChildBg, papel());
-  ImGui::BeginChild("##consola", ImVec2(0, std::max(alto, 40.0f)), true);
-  if (app.ejecucion) {
-    for (const LineaConsola& l : app.ejecucion->consola) ImGui::TextWrapped("%s", l.texto.c_str());
-    if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
-  }
-  ImGui::EndChild();
-  ImGui::PopStyleColor();
-  if (pide) {
-    if (campo_texto("##entrada-consola", app.entrada_en_linea, ImGui::GetContentRegionAvail().x,
-                    ImGuiInputTextFlags_EnterReturnsTrue)) {
-      app.ejecucion->responder(app.entrada_en_linea);
-      app.entrada_en_linea.clear();
-      ImGui::SetKeyboardFocusHere(-1);
-    }
-  }
-}
-
-void dibujar_barras_ocultables(App&, LadoBarra) {}
 
 void mostrar_menu_izquierdo(const MenuEmergente& menu, AccionPendiente& pendiente, const App& app) {
   // Rows of a grid at least 30 high: icon and text on the left, the shortcut
