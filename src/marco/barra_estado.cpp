@@ -43,7 +43,6 @@ std::string texto_validacion(std::size_t errores) {
 namespace {
 
 constexpr float TAM_ESTADO = 12.5f;
-void abrir_enlace(const char*) {}  // PROVISIONAL
 
 }  // namespace
 
@@ -83,7 +82,6 @@ void dibujar_barra_estado(App& app, const Rectf& franja) {
   const ui::Respuesta enlace = ui::zona("##sitio", tam_enlace, DOMINIO_FABRICANTE);
   ui::texto_en(lista, Familia::Proporcional, TAM_ESTADO, enlace.min, tinta(), DOMINIO_FABRICANTE);
   if (enlace.encima) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-  if (enlace.clic) abrir_enlace(SITIO_FABRICANTE);
   derecha -= tam_enlace.x + 8;
 
   const std::size_t errores = app.errores_validacion().size();

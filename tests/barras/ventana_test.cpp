@@ -14,7 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using prueba::Banco;
-using prueba::Entrada;
 using C = ContenidoBloque;
 
 Funcion funcion(std::string nombre, ListaBloques cuerpo = {}) {
@@ -32,56 +31,7 @@ Programa programa_de(std::vector<Funcion> funciones) {
   return p;
 }
 
-// The pointer and buttons of a user, over the controls of the last frame.
-class Usuario {
- public:
-  explicit Usuario(Banco& b) : b_(b) {}
-
-  const ui::ControlAccesible* buscar(std::string_view nombre) { return ui::control(nombre); }
-  std::string nombres() {
-    std::string r;
-    for (const auto& c : ui::controles()) r += "[" + c.nombre + "] ";
-    return r;
-  }
-  void cuadro() { b_.cuadro(e_); }
-  void mover_a(ImVec2 p) {
-    e_.raton = p;
-    cuadro();
-  }
-  bool mover(std::string_view nombre) {
-    const ui::ControlAccesible* c = buscar(nombre);
-    if (!c) {
-      ADD_FAILURE() << "no hay «" << nombre << "»; hay: " << nombres();
-      return false;
-    }
-    mover_a(c->centro());
-    return true;
-  }
-  void pulsar() {
-    e_.boton = true;
-    cuadro();
-    e_.boton = false;
-    cuadro();
-  }
-  bool clic(std::string_view nombre) {
-    if (!mover(nombre)) return false;
-    pulsar();
-    return true;
-  }
-  void soltar_raton() {
-    e_.raton.reset();
-    cuadro();
-  }
-  void boton(bool abajo) { e_.boton = abajo; }
-  void escribir(std::string_view texto) {
-    for (char c : texto) ImGui::GetIO().AddInputCharacter(static_cast<unsigned char>(c));
-    cuadro();
-  }
-
- private:
-  Banco& b_;
-  Entrada e_;
-};
+void boton(bool abajo) { ImGui::GetIO().MouseDown[0] = abajo; }
 
 // ---------------------------------------------------------------------------
 // Left bar
@@ -91,7 +41,7 @@ TEST(BarraIzquierdaVentana, FilasDeFuncionesVerEditarYEliminar) {
   Funcion larga = funcion("CalcularElPromedioDeLasCalificacionesDelGrupo");
   larga.returnType = TipoRetorno::Real;
   b.app->reemplazar_programa(programa_de({funcion("Main"), funcion("Suma"), larga}), std::nullopt);
-  Usuario u(b);
+  prueba::Mano u = b.mano();
   u.cuadro();
   const Funcion main = b.app->programa.functions[0], suma = b.app->programa.functions[1];
 
@@ -104,7 +54,7 @@ TEST(BarraIzquierdaVentana, FilasDeFuncionesVerEditarYEliminar) {
   EXPECT_FALSE(u.buscar("Eliminar función " + larga.name));
 
   // A click shows the function; the delete button asks first.
-  u.pulsar();
+  u.pulsar_y_soltar();
   EXPECT_EQ(b.app->funcion_visible, suma.id);
   EXPECT_FALSE(b.app->confirmacion);
   ASSERT_TRUE(u.clic("Eliminar función Suma"));
@@ -116,8 +66,8 @@ TEST(BarraIzquierdaVentana, FilasDeFuncionesVerEditarYEliminar) {
   // A double click opens the function dialog on a copy.
   b.app->confirmacion.reset();
   ASSERT_TRUE(u.mover("Función Main"));
-  u.pulsar();
-  u.pulsar();
+  u.pulsar_y_soltar();
+  u.pulsar_y_soltar();
   ASSERT_TRUE(b.app->funcion_editada);
   EXPECT_EQ(b.app->funcion_editada->id, main.id);
   EXPECT_FALSE(b.app->funcion_nueva);
@@ -126,7 +76,7 @@ TEST(BarraIzquierdaVentana, FilasDeFuncionesVerEditarYEliminar) {
 TEST(BarraIzquierdaVentana, NuevaFuncionAbreElDialogoSinCambiarElPrograma) {
   Banco b;
   b.app->reemplazar_programa(programa_de({funcion("Main"), funcion("Funcion1"), funcion("funcion2")}), std::nullopt);
-  Usuario u(b);
+  prueba::Mano u = b.mano();
   u.cuadro();
   const auto version = b.app->version;
   ASSERT_TRUE(u.clic("Nueva función"));
@@ -140,17 +90,17 @@ TEST(BarraIzquierdaVentana, NuevaFuncionAbreElDialogoSinCambiarElPrograma) {
 TEST(BarraIzquierdaVentana, EscribirElTitulo) {
   Banco b;
   b.app->reemplazar_programa(programa_de({funcion("Main")}), std::nullopt);
-  Usuario u(b);
+  prueba::Mano u = b.mano();
   u.cuadro();
   const auto version = b.app->version;
   ASSERT_TRUE(u.clic("Título del programa"));
-  u.escribir("!");
+  u.teclear("!");
   EXPECT_EQ(b.app->programa.title, "Prueba!");
   EXPECT_EQ(b.app->version, version + 1);
   EXPECT_TRUE(b.app->sucio);
   EXPECT_TRUE(b.app->respaldo_pendiente);
   EXPECT_TRUE(b.app->pila_deshacer.empty());
-  u.escribir("x");
+  u.teclear("x");
   EXPECT_EQ(b.app->programa.title, "Prueba!x");
   EXPECT_EQ(b.app->version, version + 2);
 }
@@ -158,13 +108,13 @@ TEST(BarraIzquierdaVentana, EscribirElTitulo) {
 TEST(BarraIzquierdaVentana, PaletaClicAgregaYArrastreInsertaAlSoltarEnUnMas) {
   Banco b;
   b.app->reemplazar_programa(programa_de({funcion("Main", {bloque_asignar("x", "1")})}), std::nullopt);
-  Usuario u(b);
+  prueba::Mano u = b.mano();
   u.cuadro();
   ASSERT_TRUE(u.mover("Bloque Salida"));
   EXPECT_EQ(b.ventana.cursor, CursorVentana::ManoAbierta);
 
   // A click with nothing selected adds at the end of the visible function.
-  u.pulsar();
+  u.pulsar_y_soltar();
   const auto& cuerpo = b.app->programa.functions[0].body;
   ASSERT_EQ(cuerpo.size(), 2u);
   EXPECT_EQ(cuerpo[1].tipo(), TipoBloque::Salida);
@@ -175,13 +125,13 @@ TEST(BarraIzquierdaVentana, PaletaClicAgregaYArrastreInsertaAlSoltarEnUnMas) {
   // A drag carries the kind; releasing over the palette inserts nothing.
   ASSERT_TRUE(u.mover("Bloque Mientras"));
   const ImVec2 inicio = u.buscar("Bloque Mientras")->centro();
-  u.boton(true);
+  boton(true);
   u.cuadro();
   u.mover_a(ImVec2(inicio.x + 30, inicio.y));
   ASSERT_TRUE(b.app->arrastre);
   EXPECT_EQ(std::get<Arrastre::Tipo>(b.app->arrastre->v).tipo, TipoBloque::Mientras);
   u.mover_a(inicio);
-  u.boton(false);
+  boton(false);
   u.cuadro();
   EXPECT_FALSE(b.app->arrastre);
   EXPECT_EQ(cuerpo.size(), 2u);
@@ -192,12 +142,12 @@ TEST(BarraIzquierdaVentana, PaletaClicAgregaYArrastreInsertaAlSoltarEnUnMas) {
   const ImVec2 mas(b.app->rect_lienzo.min.x + b.app->desplazamiento.x + hueco.pos.x * b.app->zoom,
                    b.app->rect_lienzo.min.y + b.app->desplazamiento.y + hueco.pos.y * b.app->zoom);
   u.mover_a(inicio);
-  u.boton(true);
+  boton(true);
   u.cuadro();
   u.mover_a(ImVec2(inicio.x + 30, inicio.y));
   u.mover_a(mas);
   u.cuadro();
-  u.boton(false);
+  boton(false);
   u.cuadro();
   ASSERT_EQ(cuerpo.size(), 3u);
   EXPECT_EQ(cuerpo[0].tipo(), TipoBloque::Mientras);
@@ -208,7 +158,7 @@ TEST(BarraIzquierdaVentana, PaletaClicAgregaYArrastreInsertaAlSoltarEnUnMas) {
 
 TEST(BarrasOcultables, FijarYDesfijarGuardanLosAjustes) {
   Banco b;
-  Usuario u(b);
+  prueba::Mano u = b.mano();
   u.cuadro();
   ASSERT_TRUE(b.app->ajustes.fijo_izq);
   // Unpinning from the body folds the bar with its overlay closed.
@@ -217,7 +167,7 @@ TEST(BarrasOcultables, FijarYDesfijarGuardanLosAjustes) {
   EXPECT_FALSE(b.app->ajustes.fijo_izq);
   EXPECT_FALSE(b.app->abierta_izq);
   EXPECT_FALSE(Ajustes::cargar(b.datos).fijo_izq);
-  u.soltar_raton();
+  u.fuera();
   EXPECT_FALSE(u.buscar("Título del programa"));
   EXPECT_FALSE(b.app->abierta_izq);
   // The same toggle inside the open overlay pins it again.
@@ -268,7 +218,7 @@ TEST(BarrasOcultables, LaCapaAbreAlAcercarseYCierraTrasSalir) {
   Banco b;
   b.app->ajustes.fijo_izq = false;
   b.app->ajustes.fijo_der = false;
-  Usuario u(b);
+  prueba::Mano u = b.mano();
   u.cuadro();
   EXPECT_FALSE(u.buscar("Título del programa"));
   // Over the strip: the overlay opens in the same frame with the whole bar.
@@ -312,7 +262,7 @@ TEST(BarraEstadoVentana, ElEnlaceDeErroresMuestraElPrimeroEnOrdenDelPrograma) {
   b.app->reemplazar_programa(programa_de({funcion("Main", {bloque_con(C::Llamar{"Otra", ""})}),
                                           funcion("Otra", {si, malo2})}),
                              std::nullopt);
-  Usuario u(b);
+  prueba::Mano u = b.mano();
   u.cuadro();
   EXPECT_TRUE(u.buscar("2 bloque(s) con error"));
   ASSERT_TRUE(u.clic("2 bloque(s) con error"));
@@ -332,7 +282,7 @@ TEST(PanelDerecho, PestanasYEstadosVacios) {
   Banco b;
   b.app->reemplazar_programa(programa_de({funcion("Main", {bloque_declarar("x", TipoDato::Entero)})}),
                              std::nullopt);
-  Usuario u(b);
+  prueba::Mano u = b.mano();
   u.cuadro();
   EXPECT_EQ(b.app->pestana_derecha, PestanaDerecha::Variables);
   EXPECT_TRUE(u.buscar("Sin ejecución activa"));
