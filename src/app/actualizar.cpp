@@ -159,7 +159,7 @@ void aviso_flotante(const App& app) {
                   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32_WHITE);
                   const float interior = ancho - 32;
                   const float medida = ImGui::CalcTextSize(app.aviso->texto.c_str()).x;
-                  ImGui::PushTextWrapPos(medida > interior ? ImGui::GetCursorPosX() + interior : 0.0f);
+                  ImGui::PushTextWrapPos(medida > interior ? ImGui::GetCursorPosX() + interior : -1.0f);
                   ImGui::TextUnformatted(app.aviso->texto.c_str());
                   ImGui::PopTextWrapPos();
                   ImGui::PopStyleColor();

@@ -13,7 +13,6 @@
 #include "modelo/arbol.hpp"
 #include "plataforma/archivos.hpp"
 #include "plataforma/gui_ventana.hpp"
-#include "texto/texto.hpp"
 
 namespace tesmora {
 
@@ -149,8 +148,9 @@ void dibujar_barra_izquierda(App& app, Ventana& ventana) {
     const float maximo = std::clamp(0.3f * ImGui::GetContentRegionAvail().y, 110.0f, 220.0f);
     const float n = static_cast<float>(app.programa.functions.size());
     const float contenido = n * 32 + std::max(0.0f, n - 1) * 2;
-    ImGui::BeginChild("##lista-funciones", ImVec2(ancho, std::min(maximo, contenido)), false,
-                      ImGuiWindowFlags_NoBackground);
+    ImGuiWindowFlags banderas = ImGuiWindowFlags_NoBackground;
+    if (contenido <= maximo) banderas |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+    ImGui::BeginChild("##lista-funciones", ImVec2(ancho, std::min(maximo, contenido)), false, banderas);
     dibujar_lista_funciones(app);
     ImGui::EndChild();
   }
@@ -194,20 +194,11 @@ void dibujar_lista_funciones(App& app) {
       lista->AddCircleFilled(ImVec2(b.x - 13, cy), 3.5f, acento(), 12);
       derecha -= 14;
     }
-    // Name, shortened by characters to the row's room: the first cut takes
-    // two characters and puts "…", each later one takes one more.
+    // Name, shortened by characters to the row's room.
     const Familia familia = visible ? Familia::Negrita : Familia::Proporcional;
-    const float sitio = ancho - 70;
-    std::u32string corto = texto::a_u32(f.name);
-    bool acortado = false;
-    while (corto.size() >= 4 && ui::medir(familia, 14.0f, texto::a_utf8(corto)).x > sitio) {
-      corto.resize(corto.size() - 2);
-      while (!corto.empty() && corto.back() == U'\u2026') corto.pop_back();
-      corto.push_back(U'\u2026');
-      acortado = true;
-    }
-    ui::texto_anclado(lista, familia, 14.0f, ImVec2(a.x + 10, cy), ImVec2(0, 0.5f), tinta(),
-                      acortado ? texto::a_utf8(corto) : f.name);
+    const std::string nombre = ui::acortar_final(f.name, ancho - 70, familia, 14.0f);
+    const bool acortado = nombre != f.name;
+    ui::texto_anclado(lista, familia, 14.0f, ImVec2(a.x + 10, cy), ImVec2(0, 0.5f), tinta(), nombre);
     if (acortado && fila.encima) ui::ayuda(f.name);
 
     bool sobre_borrar = false;
