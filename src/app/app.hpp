@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "agente/cliente_api.hpp"
 #include "agente/mensajes.hpp"
 #include "app/ajustes.hpp"
 #include "ejecucion/sesion.hpp"
@@ -209,6 +210,9 @@ struct EstadoAgente {
   std::shared_ptr<std::atomic<bool>> cancelar_agente = std::make_shared<std::atomic<bool>>(false);
   bool trabajando = false;
   bool mostrar_llave = true;                  // the key panel is open
+  // Where the turns and key checks send their requests: the API's own host.
+  // Only code in this process can change it (tests point it at 127.0.0.1).
+  DestinoApi destino_api;
 };
 
 inline constexpr std::size_t LIMITE_DESHACER = 200;

@@ -1,5 +1,6 @@
 // Process entry: with an option the command line runs and the process exits;
 // otherwise the window starts.
+#include "agente/cliente_api.hpp"
 #include "cli/linea_comandos.hpp"
 #include "plataforma/proceso.hpp"
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
   reabrir_flujos_cerrados();
   tesmora::conservar_memoria_liberada();
   std::signal(SIGPIPE, SIG_IGN);
+  // The HTTP library is set up once, before any thread exists.
+  tesmora::iniciar_red();
   const std::vector<std::string> argumentos(argv + 1, argv + argc);
   if (const auto codigo = tesmora::procesar_argumentos(argumentos)) return *codigo;
 #ifndef TESMORA_SIN_VENTANA
