@@ -59,9 +59,13 @@ void consultar_modelos(std::string clave, Emisor<RespuestaModelos> respuesta, De
   respuesta.enviar(revisar(clave, destino));
 }
 
+void hilo_modelos_principal(std::string clave, Emisor<RespuestaModelos> respuesta, DestinoApi destino) {
+  consultar_modelos(std::move(clave), std::move(respuesta), std::move(destino));
+}
+
 void iniciar_hilo_modelos(std::string clave, Emisor<RespuestaModelos> respuesta, DestinoApi destino) {
   try {
-    std::thread(consultar_modelos, std::move(clave), std::move(respuesta), std::move(destino)).detach();
+    std::thread(hilo_modelos_principal, std::move(clave), std::move(respuesta), std::move(destino)).detach();
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "hilo de modelos: %s\n", e.what());
     std::abort();

@@ -22,8 +22,10 @@ std::optional<ModeloInfo> leer_lista_modelos(const nlohmann::json& elemento);
 // ignored).
 void consultar_modelos(std::string clave, Emisor<RespuestaModelos> respuesta, DestinoApi destino = {});
 
-// Starts consultar_modelos on a new detached thread; a failure to start it
-// stops the process.
+// The key-check thread's start routine: runs consultar_modelos and ends.
+void hilo_modelos_principal(std::string clave, Emisor<RespuestaModelos> respuesta, DestinoApi destino);
+// Starts hilo_modelos_principal on a new detached thread (no name, default
+// stack); a failure to start it stops the process.
 void iniciar_hilo_modelos(std::string clave, Emisor<RespuestaModelos> respuesta, DestinoApi destino = {});
 
 // The model to use with a new list: the current one (trimmed) when listed,

@@ -218,9 +218,11 @@ void atender_turno_agente(TurnoAgente turno) {
   turno.eventos.enviar(EventoAgente::Terminado{});
 }
 
+void hilo_agente_principal(TurnoAgente turno) { atender_turno_agente(std::move(turno)); }
+
 void iniciar_hilo_agente(TurnoAgente turno) {
   try {
-    std::thread(atender_turno_agente, std::move(turno)).detach();
+    std::thread(hilo_agente_principal, std::move(turno)).detach();
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "hilo del agente: %s\n", e.what());
     std::abort();

@@ -66,8 +66,10 @@ std::optional<std::string> ejecutar_turno_agente(std::vector<nlohmann::json>& hi
 // Error (on failure), Estado none and Terminado.
 void atender_turno_agente(TurnoAgente turno);
 
-// Starts atender_turno_agente on a new detached thread; a failure to start
-// it stops the process.
+// The worker thread's start routine: runs atender_turno_agente and ends.
+void hilo_agente_principal(TurnoAgente turno);
+// Starts hilo_agente_principal on a new detached thread (no name, default
+// stack); a failure to start it stops the process.
 void iniciar_hilo_agente(TurnoAgente turno);
 
 }  // namespace tesmora
