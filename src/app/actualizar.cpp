@@ -4,12 +4,15 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 #include "app/app.hpp"
 #include "app/atajos.hpp"
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
 #include "marco/marco.hpp"
+#include "marco/menus.hpp"
 #include "marco/ui.hpp"
 #include "plataforma/gui_ventana.hpp"
 
@@ -62,49 +65,6 @@ const char* nombre_de_tipo(TipoBloque t) {
   return n.c_str();
 }
 
-// The floating menu; runs the command chosen in it once.
-void menu_y_comando(App& app) {
-  if (!app.menu_abierto) return;
-  MenuEmergente menu = std::move(*app.menu_abierto);
-  app.menu_abierto.reset();
-  Vec2f p = menu.posicion();
-  if (std::holds_alternative<MenuEmergente::Insertar>(menu.v)) {
-    p.x -= 170;
-    p.y += 14;
-  }
-  ImGui::SetNextWindowPos(ImVec2(p.x, p.y));
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, OSCURO ? rgb(0x121914) : rgb(0xffffff));
-  ImGui::PushStyleColor(ImGuiCol_Border, OSCURO ? rgb(0x2a342e) : rgb(0xd5dad7));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 6));
-  ImGui::Begin("##menu-lienzo", nullptr, FLOTANTE & ~ImGuiWindowFlags_NoFocusOnAppearing);
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor(2);
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindowRead());
-  const ImVec2 min = ImGui::GetWindowPos();
-  const ImVec2 tam = ImGui::GetWindowSize();
-  dibujar_sombra(ImGui::GetBackgroundDrawList(), min, ImVec2(min.x + tam.x, min.y + tam.y), 6.0f, 36);
-  AccionPendiente pendiente;
-  mostrar_menu_izquierdo(menu, pendiente, app);
-  ImGui::End();
-
-  if (pendiente) {
-    pendiente(app);
-    return;
-  }
-  const ImGuiIO& io = ImGui::GetIO();
-  bool pulsado_fuera = false;
-  for (int b = 0; b < 3; ++b) {
-    if (ImGui::IsMouseClicked(b)) {
-      const ImVec2 m = io.MousePos;
-      if (m.x < min.x || m.y < min.y || m.x > min.x + tam.x || m.y > min.y + tam.y) pulsado_fuera = true;
-    }
-  }
-  if (pulsado_fuera || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) return;
-  if (!app.menu_abierto) app.menu_abierto = std::move(menu);
-}
-
 // A non-interactive floating box in front of everything.
 template <typename F>
 void caja_flotante(const char* id, ImVec2 pos, ImVec2 pivote, ImU32 relleno, ImVec4 margen, F&& dibujar) {
@@ -149,18 +109,25 @@ void rotulo_arrastre(App& app, Ventana& ventana) {
 void aviso_flotante(const App& app) {
   if (!app.aviso) return;
   const ImVec2 pantalla = ImGui::GetIO().DisplaySize;
-  const float ancho = std::min(pantalla.x, 640.0f);
   const ImU32 relleno = app.aviso->es_error ? (OSCURO ? rgb(0xef4444) : rgb(0xb91c1c))
                                             : (OSCURO ? rgb(0x26302a) : rgb(0x000000));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(ancho, pantalla.y));
+  // At most 640 wide (and never wider than the window): the text is wrapped
+  // to the inner width and the box is sized to it, every frame, so its size
+  // never depends on an earlier frame's.
+  constexpr float MARGEN_X = 16, MARGEN_Y = 10, TAM = 14;
+  const float interior = std::max(40.0f, std::min(pantalla.x - 2 * MARGEN_X - 16, 640.0f) - 2 * MARGEN_X);
+  ImFont* f = fuente(Familia::Proporcional, TAM);
+  const std::string& t = app.aviso->texto;
+  const float una_linea = f->CalcTextSizeA(TAM, FLT_MAX, 0.0f, t.c_str()).x;
+  const float ancho_texto = std::min(una_linea, interior);
+  const ImVec2 medida = f->CalcTextSizeA(TAM, FLT_MAX, ancho_texto, t.c_str());
+  ImGui::SetNextWindowSize(ImVec2(std::ceil(ancho_texto) + 2 * MARGEN_X, std::ceil(medida.y) + 2 * MARGEN_Y));
   caja_flotante("##aviso", ImVec2(pantalla.x / 2, pantalla.y - 46), ImVec2(0.5f, 1.0f), relleno,
-                ImVec4(16, 16, 10, 10), [&] {
-                  empujar_fuente(Familia::Proporcional, 14.0f);
+                ImVec4(MARGEN_X, MARGEN_X, MARGEN_Y, MARGEN_Y), [&] {
+                  ImGui::PushFont(f);
                   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32_WHITE);
-                  const float interior = ancho - 32;
-                  const float medida = ImGui::CalcTextSize(app.aviso->texto.c_str()).x;
-                  ImGui::PushTextWrapPos(medida > interior ? ImGui::GetCursorPosX() + interior : -1.0f);
-                  ImGui::TextUnformatted(app.aviso->texto.c_str());
+                  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::ceil(ancho_texto) + 0.5f);
+                  ImGui::TextUnformatted(t.c_str(), t.c_str() + t.size());
                   ImGui::PopTextWrapPos();
                   ImGui::PopStyleColor();
                   ImGui::PopFont();
@@ -225,7 +192,7 @@ void App::update(Ventana& ventana) {
         [&](ImVec4 area) { mostrar_panel_central(*this, ventana, area); });
 
   // 11. Pop-up menu and the command chosen in it.
-  menu_y_comando(*this);
+  mostrar_area_menu(*this);
   // 12. Dialogs.
   mostrar_dialogos();
   // 13-14. Drag label and notice.

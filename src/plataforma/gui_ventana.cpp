@@ -17,15 +17,41 @@
 
 namespace tesmora {
 
+bool es_modificador(int tecla) {
+  switch (tecla) {
+    case GLFW_KEY_LEFT_SHIFT:
+    case GLFW_KEY_RIGHT_SHIFT:
+    case GLFW_KEY_LEFT_CONTROL:
+    case GLFW_KEY_RIGHT_CONTROL:
+    case GLFW_KEY_LEFT_ALT:
+    case GLFW_KEY_RIGHT_ALT:
+    case GLFW_KEY_LEFT_SUPER:
+    case GLFW_KEY_RIGHT_SUPER: return true;
+    default: return false;
+  }
+}
+
 std::size_t eventos_de_este_cuadro(const std::vector<EventoTeclado>& cola) {
   std::set<int> pulsadas;
+  bool otra_pulsada = false;  // a key other than a modifier went down in these events
   for (std::size_t i = 0; i < cola.size(); ++i) {
     const EventoTeclado& ev = cola[i];
     if (ev.es_caracter) continue;
     if (ev.accion == GLFW_RELEASE && pulsadas.count(ev.tecla)) return i;
-    if (ev.accion == GLFW_PRESS) pulsadas.insert(ev.tecla);
+    // A modifier let go after a key of its chord waits too, so the chord's
+    // key is seen with the modifier still held.
+    if (ev.accion == GLFW_RELEASE && otra_pulsada && es_modificador(ev.tecla)) return i;
+    if (ev.accion == GLFW_PRESS) {
+      pulsadas.insert(ev.tecla);
+      if (!es_modificador(ev.tecla)) otra_pulsada = true;
+    }
   }
   return cola.size();
+}
+
+EstadoModificadores modificadores_de(int mods) {
+  return {(mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_SHIFT) != 0, (mods & GLFW_MOD_ALT) != 0,
+          (mods & GLFW_MOD_SUPER) != 0};
 }
 
 std::optional<ImagenRgba> decodificar_imagen(std::string_view bytes) {
@@ -102,13 +128,28 @@ void al_soltar(GLFWwindow*, int n, const char** rutas) {
 // Hands this frame's share of the queued keyboard events to the toolkit;
 // returns whether events remain for the next frame.
 bool entregar_teclado(Estado& e) {
+  ImGuiIO& io = ImGui::GetIO();
+  // Modifiers as the held keys say, until a key event tells otherwise.
+  io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
+  io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
+  io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+  io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
   const std::size_t n = eventos_de_este_cuadro(e.cola);
   for (std::size_t i = 0; i < n; ++i) {
     const EventoTeclado& ev = e.cola[i];
     if (ev.es_caracter) {
       ImGui_ImplGlfw_CharCallback(e.ventana, ev.caracter);
-    } else {
-      ImGui_ImplGlfw_KeyCallback(e.ventana, ev.tecla, ev.codigo, ev.accion, ev.modificadores);
+      continue;
+    }
+    ImGui_ImplGlfw_KeyCallback(e.ventana, ev.tecla, ev.codigo, ev.accion, ev.modificadores);
+    if (ev.accion != GLFW_RELEASE && !es_modificador(ev.tecla)) {
+      // The chord as pressed: the modifiers the window system reported with
+      // this key, whatever modifier events came (or did not come) around it.
+      const EstadoModificadores m = modificadores_de(ev.modificadores);
+      io.KeyCtrl = m.ctrl;
+      io.KeyShift = m.mayus;
+      io.KeyAlt = m.alt;
+      io.KeySuper = m.super;
     }
   }
   e.cola.erase(e.cola.begin(), e.cola.begin() + static_cast<std::ptrdiff_t>(n));

@@ -103,8 +103,20 @@ struct EventoTeclado {
 
 // How many of the queued events the toolkit gets this frame: all of them up
 // to the release of a key that was pressed within those same events, which
-// waits for the next frame so that the press is seen first.
+// waits for the next frame so that the press is seen first; and up to the
+// release of a modifier after another key went down, so that a chord pressed
+// and let go at once still reaches the frame whole.
 std::size_t eventos_de_este_cuadro(const std::vector<EventoTeclado>& cola);
+
+// The modifier state a key event carries (GLFW modifier bits). Replaying a
+// key press sets the toolkit's modifiers to it, so the shortcut seen is the
+// chord pressed.
+struct EstadoModificadores {
+  bool ctrl = false, mayus = false, alt = false, super = false;
+  bool operator==(const EstadoModificadores&) const = default;
+};
+EstadoModificadores modificadores_de(int mods);
+bool es_modificador(int tecla);
 
 // Registers an RGBA image as a texture of the current renderer; returns the
 // toolkit's texture id, or a null id when no renderer exists (headless).

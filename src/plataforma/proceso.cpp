@@ -26,11 +26,17 @@ std::optional<std::filesystem::path> ruta_ejecutable_propia(std::string& error) 
   return ruta;
 }
 
-std::optional<std::string> lanzar_independiente(const std::filesystem::path& ejecutable,
-                                                const std::vector<std::string>& argumentos) {
+namespace {
+
+// Starts a program with an argument vector, no shell involved, its standard
+// streams on the null device, in a process group of its own; a detached
+// waiter reaps it whenever it ends. With `buscar` the program is looked up
+// in PATH.
+std::optional<std::string> lanzar(const std::string& programa, const std::vector<std::string>& argumentos,
+                                  bool buscar) {
   std::vector<std::string> textos;
   textos.reserve(argumentos.size() + 1);
-  textos.push_back(ejecutable.native());
+  textos.push_back(programa);
   textos.insert(textos.end(), argumentos.begin(), argumentos.end());
   std::vector<char*> argv;
   for (auto& t : textos) argv.push_back(t.data());
@@ -49,7 +55,8 @@ std::optional<std::string> lanzar_independiente(const std::filesystem::path& eje
   posix_spawnattr_setpgroup(&atributos, 0);
 
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, ejecutable.c_str(), &acciones, &atributos, argv.data(), environ);
+  const int error = buscar ? posix_spawnp(&pid, programa.c_str(), &acciones, &atributos, argv.data(), environ)
+                           : posix_spawn(&pid, programa.c_str(), &acciones, &atributos, argv.data(), environ);
   posix_spawn_file_actions_destroy(&acciones);
   posix_spawnattr_destroy(&atributos);
   if (error != 0) return std::string(std::strerror(error));
@@ -61,6 +68,29 @@ std::optional<std::string> lanzar_independiente(const std::filesystem::path& eje
     }
   }).detach();
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> lanzar_independiente(const std::filesystem::path& ejecutable,
+                                                const std::vector<std::string>& argumentos) {
+  return lanzar(ejecutable.native(), argumentos, false);
+}
+
+bool es_enlace_web(std::string_view direccion) {
+  const bool https = direccion.rfind("https://", 0) == 0;
+  const bool http = direccion.rfind("http://", 0) == 0;
+  if (!https && !http) return false;
+  if (direccion.size() <= (https ? 8u : 7u)) return false;  // a host must follow
+  for (unsigned char c : direccion) {
+    if (c <= 0x20 || c == 0x7f) return false;  // no spaces or control characters
+  }
+  return true;
+}
+
+std::optional<std::string> abrir_enlace(std::string_view direccion) {
+  if (!es_enlace_web(direccion)) return std::string("no es una dirección web: ") + std::string(direccion);
+  return lanzar("xdg-open", {std::string(direccion)}, true);
 }
 
 void conservar_memoria_liberada() {

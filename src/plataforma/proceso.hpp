@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesmora {
@@ -18,6 +19,16 @@ std::optional<std::filesystem::path> ruta_ejecutable_propia(std::string& error);
 // system's description of a failure to start it, or nothing.
 std::optional<std::string> lanzar_independiente(const std::filesystem::path& ejecutable,
                                                 const std::vector<std::string>& argumentos);
+
+// True for an http:// or https:// address with a host part and no spaces or
+// control characters: the only addresses handed to the system browser.
+bool es_enlace_web(std::string_view direccion);
+
+// Opens a web address in the system browser (xdg-open, found in PATH, started
+// with an argument vector, never through a shell; reaped when it ends).
+// Anything but an http(s) address is refused. Returns the description of a
+// failure to start it, or nothing.
+std::optional<std::string> abrir_enlace(std::string_view direccion);
 
 // Sets how the process allocator hands memory back to the system. A large
 // diagram is laid out again after every edit, and each layout allocates a few
