@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -75,8 +77,33 @@ struct Orden {
   Orden(T&& alternativa) : v(std::forward<T>(alternativa)) {}
 };
 
+// Limits of the trace every driver keeps: at most LIMITE_TRAZA records; a
+// record pushed onto a full trace first drops the DESCARTE_TRAZA oldest.
+inline constexpr std::size_t LIMITE_TRAZA = 5000;
+inline constexpr std::size_t DESCARTE_TRAZA = 1000;
+
+// One trace record.
+struct RegistroTraza {
+  std::string funcion;
+  std::string texto;
+  std::string bloque;
+  std::uint64_t paso = 0;
+  TipoTraza tipo = TipoTraza::Asignar;
+};
+
+// No function (no frame yet), where a function index is expected.
+inline constexpr std::uint32_t SIN_FUNCION = 0xFFFFFFFFu;
+
+// Every place a run reports, numbered the same way on both sides of the
+// channels: function k's start and end pseudo-blocks are 2k and 2k + 1, then
+// the blocks of every function follow depth first. Gives the ids by number
+// and, when asked, the number of each block of `programa` by its address.
+std::vector<std::string> numerar_bloques(const Programa& programa,
+                                         std::unordered_map<const Bloque*, std::uint32_t>* numeros = nullptr);
+
 // The alternatives of EventoEjecucion (also reachable as EventoEjecucion::Paso, ...).
 namespace evento {
+// The stop at a block: the interpreter waits there for the next command.
 struct Paso {
   std::string bloque;                        // block id or "{id}:start" / "{id}:end"
   std::string funcion;                       // id of the innermost frame's function, empty without frames
@@ -84,17 +111,6 @@ struct Paso {
 };
 struct PideEntrada {
   SolicitudEntrada solicitud;
-};
-struct Salida {
-  std::string texto;
-  std::string bloque;
-  bool salto_de_linea = true;
-};
-struct Traza {
-  std::string texto;
-  std::string bloque;
-  std::string funcion;   // name of the innermost frame's function
-  TipoTraza tipo = TipoTraza::Asignar;
 };
 struct Terminado {};
 struct Error {
@@ -105,10 +121,38 @@ struct Error {
 struct Evaluacion {
   std::variant<bool, std::string> resultado;
 };
-// Sent just before a stop when the blocks run without pausing reported no
-// frames: the frames at the last block passed before this stop.
+// Sent just before a stop when blocks were passed without waiting since the
+// previous stop: the frames at the last block passed, the previous frames of
+// the stop.
 struct MarcosAnteriores {
   std::vector<MarcoLlamadaVisible> marcos;
+};
+// One piece of program output.
+struct SalidaLote {
+  std::string texto;
+  std::uint32_t bloque = 0;   // numbered as by numerar_bloques
+  bool salto_de_linea = true;
+  std::uint64_t paso = 0;     // steps reported before it
+};
+// The latest result of a block: the text after the first "⇒" of its latest
+// trace record that has one, trimmed, and for a condition test the branch.
+struct ResultadoLote {
+  std::uint32_t bloque = 0;
+  std::uint64_t paso = 0;
+  std::string texto;
+  std::optional<bool> rama;
+};
+// What the run did since the previous stop, folded on the interpreter thread
+// and sent just before the next stop.
+struct Lote {
+  std::uint64_t pasos = 0;   // blocks passed without waiting (the stop's own block is not one)
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> conteo;   // (block, times reached)
+  std::uint32_t ultimo_bloque = 0;          // the last block passed, when pasos > 0
+  std::uint32_t ultima_funcion = SIN_FUNCION;
+  std::vector<SalidaLote> salidas;          // in order
+  std::uint64_t registros = 0;              // trace records made
+  std::vector<RegistroTraza> traza;         // the last min(registros, LIMITE_TRAZA) of them, oldest first
+  std::vector<ResultadoLote> resultados;
 };
 }  // namespace evento
 
@@ -116,13 +160,12 @@ struct MarcosAnteriores {
 struct EventoEjecucion {
   using Paso = evento::Paso;
   using PideEntrada = evento::PideEntrada;
-  using Salida = evento::Salida;
-  using Traza = evento::Traza;
   using Terminado = evento::Terminado;
   using Error = evento::Error;
   using Evaluacion = evento::Evaluacion;
   using MarcosAnteriores = evento::MarcosAnteriores;
-  using Variante = std::variant<Paso, PideEntrada, Salida, Traza, Terminado, Error, Evaluacion, MarcosAnteriores>;
+  using Lote = evento::Lote;
+  using Variante = std::variant<Paso, PideEntrada, Terminado, Error, Evaluacion, MarcosAnteriores, Lote>;
   Variante v;
 
   EventoEjecucion() = default;
@@ -155,14 +198,6 @@ struct LineaConsola {
   TipoLinea tipo = TipoLinea::Salida;
 };
 
-// One trace record.
-struct RegistroTraza {
-  std::string funcion;
-  std::string texto;
-  std::string bloque;
-  std::uint64_t paso = 0;
-  TipoTraza tipo = TipoTraza::Asignar;
-};
 
 enum class EstadoSesion { EnPaso, EsperandoEntrada, Terminada, Detenida };
 

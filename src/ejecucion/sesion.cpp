@@ -9,18 +9,6 @@ namespace tesmora {
 
 namespace {
 const std::string INTERRUMPIDA = "La ejecución se interrumpió";
-
-bool empieza_con(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-// Where the first "⇒" of a trace text starts. A plain byte loop: trace texts
-// are short, and a library search pays a start-up cost on every record.
-std::size_t buscar_flecha(std::string_view t) {
-  constexpr char a = '\xE2', b = '\x87', c = '\x92';  // "⇒" in UTF-8
-  for (std::size_t i = 0; i + 2 < t.size(); ++i) {
-    if (t[i] == a && t[i + 1] == b && t[i + 2] == c) return i;
-  }
-  return std::string_view::npos;
-}
 }  // namespace
 
 SesionEjecucion SesionEjecucion::iniciar(Programa programa, std::uint64_t semilla,
@@ -35,6 +23,7 @@ SesionEjecucion SesionEjecucion::iniciar(Programa programa, std::uint64_t semill
   s.programa = std::move(programa);
   s.solo_funcion = std::move(solo_funcion);
   s.semilla = semilla;
+  s.ids_ = numerar_bloques(s.programa);
   s.recibir_eventos();
   return s;
 }
@@ -49,12 +38,7 @@ void SesionEjecucion::avanzar(std::uint64_t bloques) {
     terminar(INTERRUMPIDA, "");
     return;
   }
-  for (std::uint64_t i = 0;; ++i) {
-    recibir_eventos();
-    if (estado != EstadoSesion::EnPaso || i + 1 == bloques) return;
-    marcos_previos = std::move(marcos);
-    marcos.clear();
-  }
+  recibir_eventos();
 }
 
 void SesionEjecucion::responder(std::string texto) {
@@ -129,55 +113,84 @@ bool SesionEjecucion::procesar(EventoEjecucion&& e) {
       if (marcos.empty()) marcos = marcos_previos;
       return true;
     }
-    case 2:
-      agregar_salida(std::move(std::get<EventoEjecucion::Salida>(e.v)));
-      return false;
-    case 3:
-      agregar_traza(std::move(std::get<EventoEjecucion::Traza>(e.v)));
-      return false;
-    case 4:  // Terminado
+    case 2:  // Terminado
       estado = EstadoSesion::Terminada;
       lugar.reset();
       consola.push_back(LineaConsola{"Programa finalizado · " + std::to_string(pasos) + " pasos", std::nullopt,
                                      std::nullopt, pasos, TipoLinea::Sistema});
       return true;
-    case 5: {  // Error
+    case 3: {  // Error
       auto& err = std::get<EventoEjecucion::Error>(e.v);
       terminar(std::move(err.mensaje), std::move(err.bloque));
       return true;
     }
-    case 7:  // MarcosAnteriores: the previous block's frames, left out of its report
+    case 5:  // MarcosAnteriores: the frames at the last block passed without waiting
       marcos_previos = std::move(std::get<EventoEjecucion::MarcosAnteriores>(e.v).marcos);
+      return false;
+    case 6:
+      incorporar(std::move(std::get<EventoEjecucion::Lote>(e.v)));
       return false;
     default:  // Evaluacion: answers are taken by evaluar_condicion itself
       return false;
   }
 }
 
-void SesionEjecucion::agregar_salida(evento::Salida&& s) {
-  if (!consola.empty() && linea_abierta && consola.back().tipo == TipoLinea::Salida) {
-    consola.back().texto += s.texto;
-  } else {
-    consola.push_back(LineaConsola{std::move(s.texto), std::move(s.bloque), std::nullopt, pasos, TipoLinea::Salida});
+void SesionEjecucion::incorporar(evento::Lote&& lote) {
+  for (auto& s : lote.salidas) agregar_salida(std::move(s.texto), ids_[s.bloque], s.salto_de_linea, s.paso);
+  for (const auto& [b, n] : lote.conteo) conteo[ids_[b]] += n;
+  for (auto& r : lote.resultados) {
+    const std::string& id = ids_[r.bloque];
+    if (r.rama) rama[id] = *r.rama;
+    auto& u = ultimo_resultado[id];
+    u.paso = r.paso;
+    u.texto = std::move(r.texto);
   }
-  linea_abierta = !s.salto_de_linea;
+  agregar_traza(lote.registros, std::move(lote.traza));
+  if (lote.pasos > 0) {
+    pasos += lote.pasos;
+    std::string funcion =
+        lote.ultima_funcion == SIN_FUNCION ? std::string() : programa.functions[lote.ultima_funcion].id;
+    lugar = LugarEjecucion{ids_[lote.ultimo_bloque], std::move(funcion)};
+  }
 }
 
-void SesionEjecucion::agregar_traza(evento::Traza&& t) {
-  const auto flecha = buscar_flecha(t.texto);
-  if (flecha != std::string_view::npos) {
-    std::string resultado(texto::recortar(std::string_view(t.texto).substr(flecha + std::string_view("⇒").size())));
-    if (t.tipo == TipoTraza::Condicion) {
-      rama[t.bloque] = empieza_con(resultado, "Verdadero") || empieza_con(resultado, "continúa");
+void SesionEjecucion::agregar_salida(std::string texto, const std::string& bloque, bool salto_de_linea,
+                                     std::uint64_t paso) {
+  if (!consola.empty() && linea_abierta && consola.back().tipo == TipoLinea::Salida) {
+    consola.back().texto += texto;
+  } else {
+    consola.push_back(LineaConsola{std::move(texto), bloque, std::nullopt, paso, TipoLinea::Salida});
+  }
+  linea_abierta = !salto_de_linea;
+}
+
+void SesionEjecucion::agregar_traza(std::uint64_t registros, std::vector<RegistroTraza>&& ultimos) {
+  // Pushing the records one by one onto a trace of n records drops the oldest
+  // 1000 whenever it is full: find how many remain in the end.
+  const std::size_t antes = traza.size();
+  std::size_t n = antes;
+  for (std::uint64_t quedan = registros; quedan > 0;) {
+    if (n >= LIMITE_TRAZA) n -= DESCARTE_TRAZA;
+    const std::uint64_t k = std::min<std::uint64_t>(quedan, LIMITE_TRAZA - n);
+    n += static_cast<std::size_t>(k);
+    quedan -= k;
+  }
+  const std::uint64_t descartados = antes + registros - n;
+  if (descartados >= antes) {
+    // Every earlier record went; of the new ones, `ultimos` are the last.
+    traza.clear();
+    const std::uint64_t primero = registros - ultimos.size();
+    const auto desde = static_cast<std::ptrdiff_t>(descartados - antes - primero);
+    if (desde == 0) {
+      traza = std::move(ultimos);
+    } else {
+      traza.insert(traza.end(), std::make_move_iterator(ultimos.begin() + desde),
+                   std::make_move_iterator(ultimos.end()));
     }
-    auto& u = ultimo_resultado[t.bloque];
-    u.paso = pasos;
-    u.texto = std::move(resultado);
+  } else {
+    traza.erase(traza.begin(), traza.begin() + static_cast<std::ptrdiff_t>(descartados));
+    traza.insert(traza.end(), std::make_move_iterator(ultimos.begin()), std::make_move_iterator(ultimos.end()));
   }
-  if (traza.size() >= LIMITE_TRAZA) {
-    traza.erase(traza.begin(), traza.begin() + static_cast<std::ptrdiff_t>(DESCARTE_TRAZA));
-  }
-  traza.push_back(RegistroTraza{std::move(t.funcion), std::move(t.texto), std::move(t.bloque), pasos, t.tipo});
 }
 
 void SesionEjecucion::terminar(std::string mensaje, std::string bloque) {

@@ -18,8 +18,6 @@ namespace tesmora {
 
 // Limits shared by every driver.
 inline constexpr std::uint64_t LIMITE_PASOS = 1000000;
-inline constexpr std::size_t LIMITE_TRAZA = 5000;
-inline constexpr std::size_t DESCARTE_TRAZA = 1000;
 
 // Where the run stands: the block reported last and its function's id.
 struct LugarEjecucion {
@@ -95,8 +93,11 @@ class SesionEjecucion {
   void terminar(std::string mensaje, std::string bloque);
   // Folds one report; true when it is a stop.
   bool procesar(EventoEjecucion&& evento);
-  void agregar_salida(evento::Salida&& salida);
-  void agregar_traza(evento::Traza&& traza);
+  void incorporar(evento::Lote&& lote);
+  void agregar_salida(std::string texto, const std::string& bloque, bool salto_de_linea, std::uint64_t paso);
+  void agregar_traza(std::uint64_t registros, std::vector<RegistroTraza>&& ultimos);
+  // Block ids by the numbers the interpreter reports them with.
+  std::vector<std::string> ids_;
 };
 
 }  // namespace tesmora

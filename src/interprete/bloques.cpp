@@ -1,11 +1,8 @@
 // Step gates, trace records, the input dialogue and the execution of the ten block kinds.
-#include <chrono>
 #include <cmath>
-#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 #include "interprete/interprete.hpp"
 #include "interprete/internos.hpp"
@@ -37,22 +34,18 @@ Ejecutado<Valor> concatenar(const Valor& a, const Valor& b) {
 namespace {
 
 const std::string PASO_UNO = "1";
-// Reports gathered before they are sent while the run goes on without stopping.
-constexpr std::size_t LOTE_SIN_PARADA = 256;
-// Reports the driver may have left to fold before the interpreter waits for it.
-constexpr std::size_t MAXIMO_EN_ESPERA = 65536;
 const char* const FLECHA = "  ⇒  ";
 
 std::string_view verdad(bool b) { return b ? "Verdadero" : "Falso"; }
 std::string_view repite(bool b) { return b ? "Verdadero (repite)" : "Falso (sale)"; }
 
-// The pieces of a trace text joined with one allocation: most blocks write one per run.
-std::string unir(std::initializer_list<std::string_view> partes) {
-  std::size_t n = 0;
-  for (std::string_view p : partes) n += p.size();
-  std::string r;
-  r.reserve(n);
-  for (std::string_view p : partes) r += p;
+// A record of the block's kind for the innermost frame's function; the caller fills in the rest.
+RegistroDatos registro(const Interprete& it, FormaTraza forma, std::uint32_t bloque, const void* fuente) {
+  RegistroDatos r;
+  r.forma = forma;
+  r.bloque = bloque;
+  r.funcion = it.funcion_actual();
+  r.fuente = fuente;
   return r;
 }
 
@@ -64,20 +57,24 @@ const std::string DESTINO_INVALIDO = "El destino debe ser una variable o una pos
 
 }  // namespace
 
-Falla Interprete::punto_de_paso(const std::string& bloque) {
+Falla Interprete::punto_de_paso(std::uint32_t bloque) {
   bloque_actual = bloque;
-  std::string funcion = marcos.empty() ? std::string() : programa.functions[marcos.back().funcion].id;
+  ++pasos_;
+  deshacer_.clear();
+  const std::uint32_t funcion = funcion_actual();
   if (credito_ > 0) {
-    // Allowed to run on: the report goes with the others, sent in batches so
-    // the driver folds them while this thread goes on.
+    // Allowed to run on: the step is only counted; the frames are looked at
+    // only at the last such gate, whose frames the stop after it reports.
     --credito_;
-    marcos_visibles_en(marcos_al_pasar_);
-    marcos_omitidos_ = true;
-    anotar(EventoEjecucion::Paso{bloque, std::move(funcion), {}});
-    if (pendientes_.size() >= LOTE_SIN_PARADA && !enviar_lote()) return FalloEjecucion::interrumpida();
+    ++pasados_;
+    if (conteo_[bloque]++ == 0) contados_.push_back(bloque);
+    ultimo_bloque_ = bloque;
+    ultima_funcion_ = funcion;
+    if (credito_ == 0) marcos_visibles_en(marcos_al_pasar_);
     return std::nullopt;
   }
-  if (!enviar_parada(EventoEjecucion::Paso{bloque, std::move(funcion), marcos_visibles()})) {
+  const std::string& id_funcion = funcion == SIN_FUNCION ? std::string() : programa.functions[funcion].id;
+  if (!enviar_parada(EventoEjecucion::Paso{ids_[bloque], id_funcion, marcos_visibles()})) {
     return FalloEjecucion::interrumpida();
   }
   for (;;) {
@@ -93,7 +90,7 @@ Falla Interprete::punto_de_paso(const std::string& bloque) {
       EventoEjecucion::Evaluacion respuesta;
       if (error.empty()) respuesta.resultado = valor;
       else respuesta.resultado = std::move(error);
-      if (!enviar_parada(std::move(respuesta))) return FalloEjecucion::interrumpida();
+      if (!eventos.enviar(std::move(respuesta))) return FalloEjecucion::interrumpida();
     }
     // A Responder while paused at a gate is dropped.
   }
@@ -125,31 +122,249 @@ std::string Interprete::responder_evaluacion(const std::string& texto, bool& val
   return error;
 }
 
-void Interprete::anotar(EventoEjecucion evento) { pendientes_.push_back(std::move(evento)); }
-
-bool Interprete::enviar_lote() {
-  // Never more than a bounded backlog: when the driver falls behind, wait for it.
-  while (eventos.en_espera() > MAXIMO_EN_ESPERA) {
-    if (!eventos.abierto()) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  return eventos.enviar_todos(pendientes_);
+void Interprete::escribir(std::string texto, std::uint32_t bloque, bool salto_de_linea) {
+  salidas_.push_back(evento::SalidaLote{std::move(texto), bloque, salto_de_linea, pasos_});
 }
 
-bool Interprete::enviar_parada(EventoEjecucion evento) {
+void Interprete::registrar_traza(RegistroDatos r) {
+  r.paso = pasos_;
+  // The latest result of a block comes from its latest record with a "⇒";
+  // the kinds that show a result always have one, the others only when a
+  // text of the program or a value brings one.
+  bool flecha = true;
+  if (r.forma == FormaTraza::Declarar || r.forma == FormaTraza::Llamar || r.forma == FormaTraza::Retornar ||
+      r.forma == FormaTraza::Texto) {
+    texto_registro_en(r, borrador_);
+    flecha = borrador_.find("⇒") != std::string::npos;
+  }
+  if (flecha) {
+    if (!con_ultimo_[r.bloque]) {
+      con_ultimo_[r.bloque] = 1;
+      con_resultado_.push_back(r.bloque);
+    }
+    ultimos_[r.bloque] = r;
+  }
+  if (anillo_.size() < LIMITE_TRAZA) anillo_.push_back(std::move(r));
+  else anillo_[registros_ % LIMITE_TRAZA] = std::move(r);
+  ++registros_;
+}
+
+TipoTraza RegistroDatos::tipo() const {
+  switch (forma) {
+    case FormaTraza::Declarar: return TipoTraza::Declarar;
+    case FormaTraza::Asignar: return TipoTraza::Asignar;
+    case FormaTraza::Leer: return TipoTraza::Leer;
+    case FormaTraza::Escribir: return TipoTraza::Escribir;
+    case FormaTraza::Si:
+    case FormaTraza::Mientras:
+    case FormaTraza::HacerMientras:
+    case FormaTraza::Para: return TipoTraza::Condicion;
+    default: return TipoTraza::Llamada;
+  }
+}
+
+std::string Interprete::texto_registro(const RegistroDatos& r) const {
+  std::string t;
+  texto_registro_en(r, t);
+  return t;
+}
+
+void Interprete::texto_registro_en(const RegistroDatos& r, std::string& t) const {
+  t.clear();
+  const auto* b = static_cast<const Bloque*>(r.fuente);
+  auto valor = [&] {
+    if (const std::string* c = r.valor.como_cadena()) {
+      t.reserve(t.size() + c->size() + 2);
+      t += '"';
+      t += *c;
+      t += '"';
+    } else {
+      t += r.valor.a_texto();
+    }
+  };
+  switch (r.forma) {
+    case FormaTraza::Declarar: {
+      const auto& d = std::get<ContenidoBloque::Declarar>(b->contenido.v);
+      t += "Declarar ";
+      t += nombre_tipo_dato(d.varType);
+      t += ' ';
+      bool primero = true;
+      for (const std::string& pieza : dividir_por_comas(d.names)) {
+        std::string_view n = texto::recortar(pieza);
+        if (n.empty()) continue;
+        if (!primero) t += ", ";
+        primero = false;
+        t += n;
+      }
+      if (d.isArray) {
+        t += '[';
+        t += r.valor.a_texto();
+        t += ']';
+      }
+      return;
+    }
+    case FormaTraza::Asignar: {
+      const auto& a = std::get<ContenidoBloque::Asignar>(b->contenido.v);
+      t += a.target;
+      t += " ← ";
+      t += a.expr;
+      t += FLECHA;
+      valor();
+      return;
+    }
+    case FormaTraza::Leer:
+      t += "Leer ";
+      t += std::get<ContenidoBloque::Entrada>(b->contenido.v).target;
+      t += FLECHA;
+      valor();
+      return;
+    case FormaTraza::Escribir:
+      t += "Escribir ";
+      t += std::get<ContenidoBloque::Salida>(b->contenido.v).expr;
+      t += FLECHA;
+      valor();
+      return;
+    case FormaTraza::Si:
+      t += "¿";
+      t += std::get<ContenidoBloque::Si>(b->contenido.v).cond;
+      t += "?";
+      t += FLECHA;
+      t += verdad(r.si);
+      return;
+    case FormaTraza::Mientras:
+      t += "Mientras ";
+      t += std::get<ContenidoBloque::Mientras>(b->contenido.v).cond;
+      t += FLECHA;
+      t += repite(r.si);
+      return;
+    case FormaTraza::HacerMientras:
+      t += "Hacer-Mientras ";
+      t += std::get<ContenidoBloque::HacerMientras>(b->contenido.v).cond;
+      t += FLECHA;
+      t += repite(r.si);
+      return;
+    case FormaTraza::Para:
+      t += "Para ";
+      t += std::get<ContenidoBloque::Para>(b->contenido.v).variable;
+      t += " = ";
+      t += r.valor.a_texto();
+      t += " (hasta ";
+      t += real_a_texto_compacto(r.hasta);
+      t += ")";
+      t += FLECHA;
+      t += r.si ? "continúa" : "termina";
+      return;
+    case FormaTraza::Llamar: {
+      const auto& l = std::get<ContenidoBloque::Llamar>(b->contenido.v);
+      t += "Llamar ";
+      t += l.name;
+      t += '(';
+      t += l.args;
+      t += ')';
+      return;
+    }
+    case FormaTraza::Retornar:
+      t += "Retornar ";
+      t += static_cast<const Funcion*>(r.fuente)->returnVar;
+      t += " = ";
+      valor();
+      return;
+    case FormaTraza::Texto: t += r.texto; return;
+  }
+}
+
+evento::Lote Interprete::cerrar_lote() {
+  evento::Lote lote;
+  lote.pasos = pasados_;
+  lote.ultimo_bloque = ultimo_bloque_;
+  lote.ultima_funcion = ultima_funcion_;
+  lote.conteo.reserve(contados_.size());
+  for (std::uint32_t b : contados_) {
+    lote.conteo.emplace_back(b, conteo_[b]);
+    conteo_[b] = 0;
+  }
+  contados_.clear();
+  lote.salidas = std::move(salidas_);
+  salidas_.clear();
+  lote.registros = registros_;
+  const std::uint64_t n = std::min<std::uint64_t>(registros_, LIMITE_TRAZA);
+  lote.traza.reserve(n);
+  for (std::uint64_t k = registros_ - n; k < registros_; ++k) {
+    const RegistroDatos& r = anillo_[k % LIMITE_TRAZA];
+    const std::string& funcion = r.funcion == SIN_FUNCION ? std::string() : programa.functions[r.funcion].name;
+    lote.traza.push_back(RegistroTraza{funcion, texto_registro(r), ids_[r.bloque], r.paso, r.tipo()});
+  }
+  anillo_.clear();
+  registros_ = 0;
+  lote.resultados.reserve(con_resultado_.size());
+  for (std::uint32_t b : con_resultado_) {
+    con_ultimo_[b] = 0;
+    RegistroDatos& r = ultimos_[b];
+    texto_registro_en(r, borrador_);
+    const std::size_t flecha = borrador_.find("⇒");
+    evento::ResultadoLote resultado;
+    resultado.bloque = b;
+    resultado.paso = r.paso;
+    resultado.texto = texto::recortar(std::string_view(borrador_).substr(flecha + std::string_view("⇒").size()));
+    if (r.tipo() == TipoTraza::Condicion) {
+      const std::string_view t = resultado.texto;
+      resultado.rama = t.substr(0, 9) == "Verdadero" || t.substr(0, std::string_view("continúa").size()) == "continúa";
+    }
+    // The value is not needed any more: a long text is not kept alive.
+    r.valor = Valor{};
+    lote.resultados.push_back(std::move(resultado));
+  }
+  con_resultado_.clear();
+  if (borrador_.capacity() > 4096) std::string().swap(borrador_);
+  pasados_ = 0;
+  return lote;
+}
+
+void Interprete::revertir_cambios() {
+  for (auto it = deshacer_.rbegin(); it != deshacer_.rend(); ++it) {
+    switch (it->index()) {
+      case 0: {
+        auto& c = std::get<deshacer::Escalar>(*it);
+        c.variable->contenido = std::move(c.anterior);
+        break;
+      }
+      case 1: {
+        auto& c = std::get<deshacer::Elemento>(*it);
+        (*c.arreglo)[c.indice] = std::move(c.anterior);
+        break;
+      }
+      case 2: {
+        MarcoLlamada& m = marcos.back();
+        while (m.orden.size() > std::get<deshacer::Declaradas>(*it).antes) {
+          m.variables.erase(m.orden.back());
+          m.orden.pop_back();
+        }
+        break;
+      }
+      case 3: marcos.pop_back(); break;
+      default: marcos.push_back(std::move(std::get<deshacer::Desapilado>(*it).marco)); break;
+    }
+  }
+  deshacer_.clear();
+}
+
+bool Interprete::enviar_parada(EventoEjecucion evento, bool final) {
   // Every stop ends what was allowed to run without waiting.
   credito_ = 0;
-  if (marcos_omitidos_) {
-    marcos_omitidos_ = false;
-    pendientes_.push_back(EventoEjecucion::MarcosAnteriores{marcos_al_pasar_});
+  std::vector<EventoEjecucion> envio;
+  const bool pasados = pasados_ > 0;
+  envio.push_back(cerrar_lote());
+  if (pasados) {
+    if (evento.es<EventoEjecucion::Paso>()) {
+      envio.push_back(EventoEjecucion::MarcosAnteriores{std::move(marcos_al_pasar_)});
+      marcos_al_pasar_.clear();
+    } else {
+      if (final) revertir_cambios();
+      envio.push_back(EventoEjecucion::MarcosAnteriores{marcos_visibles()});
+    }
   }
-  pendientes_.push_back(std::move(evento));
-  return eventos.enviar_todos(pendientes_);
-}
-
-void Interprete::registrar_traza(std::string texto, const std::string& bloque, TipoTraza tipo) {
-  std::string funcion = marcos.empty() ? std::string() : programa.functions[marcos.back().funcion].name;
-  anotar(EventoEjecucion::Traza{std::move(texto), bloque, std::move(funcion), tipo});
+  envio.push_back(std::move(evento));
+  return eventos.enviar_todos(envio);
 }
 
 Falla Interprete::ejecutar_bloques(const ListaBloques& bloques) {
@@ -193,6 +408,7 @@ Ejecutado<Valor> Interprete::asignar(const Expresion& destino, Valor valor) {
     if (x.es_arreglo) return fallo(es_arreglo_msj(x.nombre));
     auto convertido = ajustar_a_tipo(std::move(valor), x.tipo, [&] { return "'" + x.nombre + "'"; });
     if (!convertido) return std::move(convertido).fallo();
+    guardar_cambio(deshacer::Escalar{&x, std::move(x.contenido)});
     x.contenido = Dato::escalar(*convertido);
     return std::move(convertido).valor();
   }
@@ -210,7 +426,9 @@ Ejecutado<Valor> Interprete::asignar(const Expresion& destino, Valor valor) {
       auto convertido =
           ajustar_a_tipo(std::move(valor), tipo, [&] { return "'" + nombre + "[" + std::to_string(*i) + "]'"; });
       if (!convertido) return std::move(convertido).fallo();
+      std::optional<Valor> anterior = std::move(arr[*i]);
       arr[*i] = *convertido;
+      guardar_cambio(deshacer::Elemento{std::get<Dato::Arreglo>(std::move(ref.v)), *i, std::move(anterior)});
       return std::move(convertido).valor();
     }
   }
@@ -218,7 +436,8 @@ Ejecutado<Valor> Interprete::asignar(const Expresion& destino, Valor valor) {
 }
 
 Falla Interprete::ejecutar_declarar(const Bloque& b, const ContenidoBloque::Declarar& d) {
-  if (Falla f = punto_de_paso(b.id)) return f;
+  const std::uint32_t num = numero(b);
+  if (Falla f = punto_de_paso(num)) return f;
   std::int64_t tamano = 0;
   if (d.isArray) {
     auto e = analizada(d.size);
@@ -241,6 +460,7 @@ Falla Interprete::ejecutar_declarar(const Bloque& b, const ContenidoBloque::Decl
     if (!n.empty()) nombres.emplace_back(n);
   }
   MarcoLlamada& marco = marcos.back();
+  guardar_cambio(deshacer::Declaradas{marco.orden.size()});
   for (const std::string& n : nombres) {
     if (indice_funcion(programa.functions, n).first) return fallo("'" + n + "' es el nombre de una función");
     std::string clave = clave_nombre(n);
@@ -253,18 +473,15 @@ Falla Interprete::ejecutar_declarar(const Bloque& b, const ContenidoBloque::Decl
     marco.variables.emplace(clave, std::move(v));
     marco.orden.push_back(std::move(clave));
   }
-  std::string texto = "Declarar " + std::string(nombre_tipo_dato(d.varType)) + " ";
-  for (std::size_t i = 0; i < nombres.size(); ++i) {
-    if (i) texto += ", ";
-    texto += nombres[i];
-  }
-  if (d.isArray) texto += "[" + std::to_string(tamano) + "]";
-  registrar_traza(std::move(texto), b.id, TipoTraza::Declarar);
+  RegistroDatos r = registro(*this, FormaTraza::Declarar, num, &b);
+  r.valor = Valor::entero(tamano);
+  registrar_traza(std::move(r));
   return std::nullopt;
 }
 
 Falla Interprete::ejecutar_asignar(const Bloque& b, const ContenidoBloque::Asignar& a) {
-  if (Falla f = punto_de_paso(b.id)) return f;
+  const std::uint32_t num = numero(b);
+  if (Falla f = punto_de_paso(num)) return f;
   auto destino = analizada(a.target);
   if (!destino) return std::move(destino).fallo();
   auto expr = analizada(a.expr);
@@ -273,7 +490,9 @@ Falla Interprete::ejecutar_asignar(const Bloque& b, const ContenidoBloque::Asign
   if (!x) return std::move(x).fallo();
   auto guardado = asignar(**destino, std::move(*x));
   if (!guardado) return std::move(guardado).fallo();
-  registrar_traza(unir({a.target, " ← ", a.expr, FLECHA, guardado->texto_depuracion()}), b.id, TipoTraza::Asignar);
+  RegistroDatos r = registro(*this, FormaTraza::Asignar, num, &b);
+  r.valor = std::move(*guardado);
+  registrar_traza(std::move(r));
   return std::nullopt;
 }
 
@@ -308,7 +527,8 @@ Ejecutado<Valor> Interprete::leer_respuesta(SolicitudEntrada solicitud) {
 }
 
 Falla Interprete::ejecutar_entrada(const Bloque& b, const ContenidoBloque::Entrada& e) {
-  if (Falla f = punto_de_paso(b.id)) return f;
+  const std::uint32_t num = numero(b);
+  if (Falla f = punto_de_paso(num)) return f;
   auto destino = analizada(e.target);
   if (!destino) return std::move(destino).fallo();
   TipoDato tipo;
@@ -336,53 +556,68 @@ Falla Interprete::ejecutar_entrada(const Bloque& b, const ContenidoBloque::Entra
   if (!valor) return std::move(valor).fallo();
   auto guardado = asignar(**destino, std::move(*valor));
   if (!guardado) return std::move(guardado).fallo();
-  registrar_traza(unir({"Leer ", e.target, FLECHA, guardado->texto_depuracion()}), b.id, TipoTraza::Leer);
+  RegistroDatos r = registro(*this, FormaTraza::Leer, num, &b);
+  r.valor = std::move(*guardado);
+  registrar_traza(std::move(r));
   return std::nullopt;
 }
 
 Falla Interprete::ejecutar_salida(const Bloque& b, const ContenidoBloque::Salida& s) {
-  if (Falla f = punto_de_paso(b.id)) return f;
+  const std::uint32_t num = numero(b);
+  if (Falla f = punto_de_paso(num)) return f;
   auto expr = analizada(s.expr);
   if (!expr) return std::move(expr).fallo();
   auto x = evaluar(**expr);
   if (!x) return std::move(x).fallo();
-  anotar(EventoEjecucion::Salida{x->a_texto(), b.id, s.newline});
-  registrar_traza(unir({"Escribir ", s.expr, FLECHA, x->texto_depuracion()}), b.id, TipoTraza::Escribir);
+  escribir(x->a_texto(), num, s.newline);
+  RegistroDatos r = registro(*this, FormaTraza::Escribir, num, &b);
+  r.valor = std::move(*x);
+  registrar_traza(std::move(r));
   return std::nullopt;
 }
 
 Falla Interprete::ejecutar_si(const Bloque& b, const ContenidoBloque::Si& s) {
-  if (Falla f = punto_de_paso(b.id)) return f;
+  const std::uint32_t num = numero(b);
+  if (Falla f = punto_de_paso(num)) return f;
   auto c = evaluar_condicion(s.cond);
   if (!c) return std::move(c).fallo();
-  registrar_traza(unir({"¿", s.cond, "?", FLECHA, verdad(*c)}), b.id, TipoTraza::Condicion);
+  RegistroDatos r = registro(*this, FormaTraza::Si, num, &b);
+  r.si = *c;
+  registrar_traza(std::move(r));
   return ejecutar_bloques(*c ? s.yes : s.no);
 }
 
 Falla Interprete::ejecutar_mientras(const Bloque& b, const ContenidoBloque::Mientras& m) {
+  const std::uint32_t num = numero(b);
   for (;;) {
-    if (Falla f = punto_de_paso(b.id)) return f;
+    if (Falla f = punto_de_paso(num)) return f;
     auto c = evaluar_condicion(m.cond);
     if (!c) return std::move(c).fallo();
-    registrar_traza(unir({"Mientras ", m.cond, FLECHA, repite(*c)}), b.id, TipoTraza::Condicion);
+    RegistroDatos r = registro(*this, FormaTraza::Mientras, num, &b);
+    r.si = *c;
+    registrar_traza(std::move(r));
     if (!*c) return std::nullopt;
     if (Falla f = ejecutar_bloques(m.body)) return f;
   }
 }
 
 Falla Interprete::ejecutar_hacer_mientras(const Bloque& b, const ContenidoBloque::HacerMientras& h) {
+  const std::uint32_t num = numero(b);
   for (;;) {
     if (Falla f = ejecutar_bloques(h.body)) return f;
-    if (Falla f = punto_de_paso(b.id)) return f;
+    if (Falla f = punto_de_paso(num)) return f;
     auto c = evaluar_condicion(h.cond);
     if (!c) return std::move(c).fallo();
-    registrar_traza(unir({"Hacer-Mientras ", h.cond, FLECHA, repite(*c)}), b.id, TipoTraza::Condicion);
+    RegistroDatos r = registro(*this, FormaTraza::HacerMientras, num, &b);
+    r.si = *c;
+    registrar_traza(std::move(r));
     if (!*c) return std::nullopt;
   }
 }
 
 Falla Interprete::ejecutar_para(const Bloque& b, const ContenidoBloque::Para& p) {
-  if (Falla f = punto_de_paso(b.id)) return f;
+  const std::uint32_t num = numero(b);
+  if (Falla f = punto_de_paso(num)) return f;
   const std::string control = "La variable de control '" + p.variable + "' debe ser Entero o Real";
   TipoDato tipo;
   {
@@ -405,7 +640,9 @@ Falla Interprete::ejecutar_para(const Bloque& b, const ContenidoBloque::Para& p)
   auto guardar = [&](double z) -> Falla {
     auto var = buscar_variable(marcos, p.variable);
     if (!var) return std::move(var).fallo();
-    (*var)->contenido = Dato::escalar(como_tipo(z));
+    Variable& x = **var;
+    guardar_cambio(deshacer::Escalar{&x, std::move(x.contenido)});
+    x.contenido = Dato::escalar(como_tipo(z));
     return std::nullopt;
   };
   auto leer = [&]() -> Ejecutado<double> {
@@ -422,25 +659,27 @@ Falla Interprete::ejecutar_para(const Bloque& b, const ContenidoBloque::Para& p)
 
   if (Falla f = guardar(*desde)) return f;
   const bool sube = *paso > 0;
-  const std::string prefijo = "Para " + p.variable + " = ";
-  const std::string limite = " (hasta " + real_a_texto_compacto(*hasta) + ")" + FLECHA;
   for (;;) {
     auto v = leer();
     if (!v) return std::move(v).fallo();
     const bool continua = sube ? *v <= *hasta : *v >= *hasta;
-    registrar_traza(prefijo + como_tipo(*v).a_texto() + limite + (continua ? "continúa" : "termina"), b.id,
-                    TipoTraza::Condicion);
+    RegistroDatos r = registro(*this, FormaTraza::Para, num, &b);
+    r.valor = como_tipo(*v);
+    r.hasta = *hasta;
+    r.si = continua;
+    registrar_traza(std::move(r));
     if (!continua) return std::nullopt;
     if (Falla f = ejecutar_bloques(p.body)) return f;
     auto actual = leer();
     if (!actual) return std::move(actual).fallo();
     if (Falla f = guardar(*actual + *paso)) return f;
-    if (Falla f = punto_de_paso(b.id)) return f;
+    if (Falla f = punto_de_paso(num)) return f;
   }
 }
 
 Falla Interprete::ejecutar_llamar(const Bloque& b, const ContenidoBloque::Llamar& l) {
-  if (Falla f = punto_de_paso(b.id)) return f;
+  const std::uint32_t num = numero(b);
+  if (Falla f = punto_de_paso(num)) return f;
   const auto [hallada, k] = indice_funcion(programa.functions, l.name);
   if (!hallada) return fallo("La función '" + l.name + "' no existe");
   if (k == 0) return fallo("No se puede llamar a Main");
@@ -448,7 +687,7 @@ Falla Interprete::ejecutar_llamar(const Bloque& b, const ContenidoBloque::Llamar
   if (!argumentos) return std::move(argumentos).fallo();
   auto datos = asignar_argumentos(k, **argumentos);
   if (!datos) return std::move(datos).fallo();
-  registrar_traza("Llamar " + l.name + "(" + l.args + ")", b.id, TipoTraza::Llamada);
+  registrar_traza(registro(*this, FormaTraza::Llamar, num, &b));
   auto r = llamar_funcion(k, std::move(*datos));
   if (!r) return std::move(r).fallo();
   return std::nullopt;

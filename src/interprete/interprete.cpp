@@ -90,6 +90,10 @@ Interprete::Interprete(Emisor<EventoEjecucion> ev, Receptor<Orden> ord, Programa
     : eventos(std::move(ev)), ordenes(std::move(ord)), programa(std::move(prog)), azar(estado_inicial_azar(semilla)) {
   // Frames never move while a block holds a pointer into one.
   marcos.reserve(LIMITE_MARCOS + 1);
+  ids_ = numerar_bloques(programa, &numeros_);
+  conteo_.assign(ids_.size(), 0);
+  ultimos_.resize(ids_.size());
+  con_ultimo_.assign(ids_.size(), 0);
 }
 
 std::vector<MarcoLlamadaVisible> Interprete::marcos_visibles() const {

@@ -90,13 +90,61 @@ Ejecutado<Variable*> buscar_variable(std::vector<MarcoLlamada>& marcos, std::str
 // (found, index) of the first function whose name matches without regard to case.
 std::pair<bool, std::size_t> indice_funcion(const std::vector<Funcion>& funciones, std::string_view nombre);
 
+// No step gate passed yet, where a block number is expected.
+inline constexpr std::uint32_t SIN_BLOQUE = 0xFFFFFFFFu;
+
+// How a trace record reads (see texto_registro).
+enum class FormaTraza : std::uint8_t {
+  Declarar, Asignar, Leer, Escribir, Si, Mientras, HacerMientras, Para, Llamar, Retornar, Texto
+};
+
+// A trace record as the interpreter keeps it: what it needs to be written as
+// text, which happens only for the records a driver keeps.
+struct RegistroDatos {
+  FormaTraza forma = FormaTraza::Texto;
+  bool si = false;                         // a condition's outcome; the for loop goes on
+  std::uint32_t bloque = 0;                // numbered as by numerar_bloques
+  std::uint32_t funcion = SIN_FUNCION;     // the innermost frame's function
+  std::uint64_t paso = 0;
+  const void* fuente = nullptr;            // the Bloque, or the Funcion of a return
+  Valor valor;                             // the value shown; a for loop's control value; an array's size
+  double hasta = 0;                        // a for loop's bound
+  std::string texto;                       // FormaTraza::Texto only
+
+  TipoTraza tipo() const;
+};
+
+// The old content of what one block changed, kept until the next step gate so
+// that a run that stops with an error shows the frames as they were before the
+// failing block.
+namespace deshacer {
+struct Escalar {
+  Variable* variable;
+  std::optional<Dato> anterior;
+};
+struct Elemento {
+  Dato::Arreglo arreglo;
+  std::size_t indice;
+  std::optional<Valor> anterior;
+};
+struct Declaradas {
+  std::size_t antes;   // variables of the innermost frame before the block
+};
+struct Apilado {};
+struct Desapilado {
+  MarcoLlamada marco;
+};
+}  // namespace deshacer
+using CambioDeshacer =
+    std::variant<deshacer::Escalar, deshacer::Elemento, deshacer::Declaradas, deshacer::Apilado, deshacer::Desapilado>;
+
 class Interprete {
  public:
   Emisor<EventoEjecucion> eventos;
   Receptor<Orden> ordenes;
   Programa programa;
   std::vector<MarcoLlamada> marcos;
-  std::string bloque_actual;
+  std::uint32_t bloque_actual = SIN_BLOQUE;   // the block of the latest step gate, numbered
   std::uint64_t llamadas = 0;
   std::uint64_t azar = 1;
   bool evaluando = false;
@@ -110,8 +158,8 @@ class Interprete {
   Ejecutado<double> evaluar_numero(const std::string& texto);
 
   // Blocks.
-  Falla punto_de_paso(const std::string& bloque);
-  void registrar_traza(std::string texto, const std::string& bloque, TipoTraza tipo);
+  Falla punto_de_paso(std::uint32_t bloque);
+  void registrar_traza(RegistroDatos registro);
   Falla ejecutar_bloques(const ListaBloques& bloques);
   Falla ejecutar_bloque(const Bloque& bloque);
   Ejecutado<Valor> asignar(const Expresion& destino, Valor valor);
@@ -119,39 +167,70 @@ class Interprete {
   // Calls.
   Ejecutado<std::vector<Dato>> asignar_argumentos(std::size_t funcion, const std::vector<Expresion>& argumentos);
   Ejecutado<std::optional<Dato>> llamar_funcion(std::size_t funcion, std::vector<Dato> datos);
-  Ejecutado<Valor> pedir_valor(const std::string& bloque, const std::string& etiqueta, TipoDato tipo,
+  Ejecutado<Valor> pedir_valor(std::uint32_t bloque, const std::string& etiqueta, TipoDato tipo,
                                const std::string& mensaje);
 
-  // Reports that need no answer (trace records, output) wait in a local list
-  // and travel with the next report after which the interpreter waits, in
-  // one hand-off: the driver folds them only when it reaches that stop anyway.
-  void anotar(EventoEjecucion evento);
-  // Sends the waiting reports followed by this one; false when the driver is gone.
-  bool enviar_parada(EventoEjecucion evento);
-  // Sends the waiting reports while the run goes on without stopping, once the
-  // driver has few enough left to fold; false when the driver is gone.
-  bool enviar_lote();
+  // Numbers and ids of the places a run reports.
+  std::uint32_t numero(const Bloque& b) const { return numeros_.at(&b); }
+  static std::uint32_t inicio_de(std::size_t funcion) { return static_cast<std::uint32_t>(2 * funcion); }
+  static std::uint32_t fin_de(std::size_t funcion) { return static_cast<std::uint32_t>(2 * funcion + 1); }
+  // The id of a numbered block; empty for SIN_BLOQUE.
+  const std::string& id_de(std::uint32_t numero) const { return numero == SIN_BLOQUE ? sin_id_ : ids_[numero]; }
+  std::uint32_t funcion_actual() const {
+    return marcos.empty() ? SIN_FUNCION : static_cast<std::uint32_t>(marcos.back().funcion);
+  }
+
+  // Output of the program, folded with the rest of the batch.
+  void escribir(std::string texto, std::uint32_t bloque, bool salto_de_linea);
+  // Remembers the old content of something a block changes (see CambioDeshacer).
+  void guardar_cambio(CambioDeshacer cambio) { deshacer_.push_back(std::move(cambio)); }
+  // Sends what the run did since the previous stop, then this stop; false when
+  // the driver is gone. A final stop (the end or an error) first puts back what
+  // the block since the last gate changed, for the previous frames.
+  bool enviar_parada(EventoEjecucion evento, bool final = false);
 
   // The frames as the driver sees them, outermost first.
   std::vector<MarcoLlamadaVisible> marcos_visibles() const;
   // The same into `destino`, reusing what it already holds.
   void marcos_visibles_en(std::vector<MarcoLlamadaVisible>& destino) const;
 
+  // The text of a trace record.
+  std::string texto_registro(const RegistroDatos& r) const;
+  void texto_registro_en(const RegistroDatos& r, std::string& destino) const;
+
  private:
-  // Parsed expressions by the address of their text in `programa`, which never
-  // changes during the run: a text is parsed once however often its block runs.
-  std::vector<EventoEjecucion> pendientes_;
+  std::vector<std::string> ids_;
+  std::string sin_id_;
+  std::unordered_map<const Bloque*, std::uint32_t> numeros_;
+  std::uint64_t pasos_ = 0;       // step gates reached so far
   // Gates the driver has allowed to pass without waiting (see orden::Seguir).
   std::uint64_t credito_ = 0;
-  // Such a gate reports no frames: they are kept here, and the next stop first
-  // sends the frames of the last gate passed, the only ones the driver keeps.
+  // What the run did since the previous stop.
+  std::uint64_t pasados_ = 0;              // gates passed without waiting
+  std::vector<std::uint32_t> conteo_;      // by block number
+  std::vector<std::uint32_t> contados_;    // blocks with a count, in first-reached order
+  std::uint32_t ultimo_bloque_ = 0;
+  std::uint32_t ultima_funcion_ = SIN_FUNCION;
+  std::vector<evento::SalidaLote> salidas_;
+  std::vector<RegistroDatos> anillo_;      // the latest LIMITE_TRAZA records, record k at k % LIMITE_TRAZA
+  std::uint64_t registros_ = 0;
+  std::vector<RegistroDatos> ultimos_;     // by block number: its latest record with a "⇒"
+  std::vector<std::uint8_t> con_ultimo_;   // by block number: ultimos_ holds one from this batch
+  std::vector<std::uint32_t> con_resultado_;
+  std::string borrador_;
+  // The frames at the last gate passed without waiting before the gate that stops.
   std::vector<MarcoLlamadaVisible> marcos_al_pasar_;
-  bool marcos_omitidos_ = false;
+  std::vector<CambioDeshacer> deshacer_;
+
+  // Parsed expressions by the address of their text in `programa`, which never
+  // changes during the run: a text is parsed once however often its block runs.
   std::unordered_map<const std::string*, std::unique_ptr<Resultado<Expresion>>> analizadas_;
   std::unordered_map<const std::string*, std::unique_ptr<Resultado<std::vector<Expresion>>>> argumentos_;
 
   Ejecutado<const Expresion*> analizada(const std::string& texto);
   Ejecutado<const std::vector<Expresion>*> argumentos_analizados(const std::string& texto);
+  evento::Lote cerrar_lote();
+  void revertir_cambios();
 
   Ejecutado<Dato> evaluar_dato(const Expresion& e);
   Ejecutado<Valor> evaluar_binaria(const Expresion::Binaria& b);

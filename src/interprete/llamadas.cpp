@@ -72,12 +72,12 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
     marco.orden.push_back(std::move(clave));
   }
   marcos.push_back(std::move(marco));
-  const std::string anterior = bloque_actual;
+  guardar_cambio(deshacer::Apilado{});
+  const std::uint32_t anterior = bloque_actual;
 
-  if (Falla fa = punto_de_paso(f.id + ":start")) return std::move(*fa);
+  if (Falla fa = punto_de_paso(inicio_de(k))) return std::move(*fa);
   if (Falla fa = ejecutar_bloques(f.body)) return std::move(*fa);
-  const std::string fin = f.id + ":end";
-  if (Falla fa = punto_de_paso(fin)) return std::move(*fa);
+  if (Falla fa = punto_de_paso(fin_de(k))) return std::move(*fa);
 
   std::optional<Dato> resultado;
   if (f.returnType != TipoRetorno::Ninguno) {
@@ -88,18 +88,25 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
     }
     resultado = (*var)->contenido->clone();
     if (const Valor* x = escalar_de(*resultado)) {
-      registrar_traza("Retornar " + f.returnVar + " = " + x->texto_depuracion(), fin, TipoTraza::Llamada);
+      RegistroDatos r;
+      r.forma = FormaTraza::Retornar;
+      r.bloque = fin_de(k);
+      r.funcion = funcion_actual();
+      r.fuente = &f;
+      r.valor = *x;
+      registrar_traza(std::move(r));
     }
   }
+  guardar_cambio(deshacer::Desapilado{std::move(marcos.back())});
   marcos.pop_back();
   bloque_actual = anterior;
   return resultado;
 }
 
-Ejecutado<Valor> Interprete::pedir_valor(const std::string& bloque, const std::string& etiqueta, TipoDato tipo,
+Ejecutado<Valor> Interprete::pedir_valor(std::uint32_t bloque, const std::string& etiqueta, TipoDato tipo,
                                          const std::string& mensaje) {
   SolicitudEntrada s;
-  s.bloque = bloque;
+  s.bloque = id_de(bloque);
   s.etiqueta = etiqueta;
   s.mensaje = mensaje;
   s.requerido = true;
@@ -129,7 +136,7 @@ Falla correr(Interprete& it, const std::optional<IdBloque>& solo_funcion) {
   }
 
   const Funcion& f = funciones[k];
-  const std::string inicio = f.id + ":start";
+  const std::uint32_t inicio = Interprete::inicio_de(k);
   std::vector<Dato> datos;
   std::string argumentos;
   for (const Param& p : f.params) {
@@ -163,13 +170,18 @@ Falla correr(Interprete& it, const std::optional<IdBloque>& solo_funcion) {
     datos.push_back(std::move(arreglo));
   }
   const std::string llamada = f.name + "(" + argumentos + ")";
-  it.anotar(EventoEjecucion::Traza{"Ejecutar sólo " + llamada, inicio, f.name, TipoTraza::Llamada});
+  RegistroDatos ejecutar;
+  ejecutar.forma = FormaTraza::Texto;
+  ejecutar.bloque = inicio;
+  ejecutar.funcion = static_cast<std::uint32_t>(k);
+  ejecutar.texto = "Ejecutar sólo " + llamada;
+  it.registrar_traza(std::move(ejecutar));
   auto r = it.llamar_funcion(k, std::move(datos));
   if (!r) return std::move(r).fallo();
   std::string texto;
   if (*r && escalar_de(**r)) texto = llamada + " = " + escalar_de(**r)->a_texto();
   else texto = llamada + " terminó";
-  it.anotar(EventoEjecucion::Salida{std::move(texto), f.id + ":end", true});
+  it.escribir(std::move(texto), Interprete::fin_de(k), true);
   return std::nullopt;
 }
 
@@ -187,9 +199,9 @@ void ejecutar_programa(Emisor<EventoEjecucion> eventos, Receptor<Orden> ordenes,
     final = fallo(SIN_MEMORIA);
   }
   if (!final) {
-    it.enviar_parada(EventoEjecucion::Terminado{});
+    it.enviar_parada(EventoEjecucion::Terminado{}, true);
   } else if (!final->es_interrumpida()) {
-    it.enviar_parada(EventoEjecucion::Error{final->texto(), it.bloque_actual});
+    it.enviar_parada(EventoEjecucion::Error{final->texto(), it.id_de(it.bloque_actual)}, true);
   }
 }
 

@@ -19,13 +19,26 @@ std::string Valor::a_texto() const {
   switch (v.index()) {
     case 0: return std::to_string(std::get<0>(v));
     case 1: return real_a_texto(std::get<1>(v));
-    case 2: return std::get<2>(v);
+    case 2: return *std::get<2>(v);
     default: return std::get<3>(v) ? "Verdadero" : "Falso";
   }
 }
 
+bool operator==(const Valor& a, const Valor& b) {
+  if (a.v.index() != b.v.index()) return false;
+  if (const std::string* x = a.como_cadena()) return *x == *b.como_cadena();
+  return a.v == b.v;
+}
+
 std::string Valor::texto_depuracion() const {
-  if (const auto* s = como_cadena()) return "\"" + *s + "\"";
+  if (const auto* s = como_cadena()) {
+    std::string r;
+    r.reserve(s->size() + 2);
+    r += '"';
+    r += *s;
+    r += '"';
+    return r;
+  }
   return a_texto();
 }
 

@@ -17,14 +17,19 @@
 namespace tesmora {
 
 // One value. The alternatives are in TipoDato order (Entero, Real, Cadena,
-// Logico), so tipo() is the variant's index.
+// Logico), so tipo() is the variant's index. A text is immutable and shared:
+// copying a value (into a variable, a trace record, an argument) never copies
+// its characters.
 struct Valor {
-  using Variante = std::variant<std::int64_t, double, std::string, bool>;
+  using Texto = std::shared_ptr<const std::string>;
+  using Variante = std::variant<std::int64_t, double, Texto, bool>;
   Variante v;
 
   static Valor entero(std::int64_t x) { return Valor{Variante(std::in_place_index<0>, x)}; }
   static Valor real(double x) { return Valor{Variante(std::in_place_index<1>, x)}; }
-  static Valor cadena(std::string s) { return Valor{Variante(std::in_place_index<2>, std::move(s))}; }
+  static Valor cadena(std::string s) {
+    return Valor{Variante(std::in_place_index<2>, std::make_shared<const std::string>(std::move(s)))};
+  }
   static Valor logico(bool b) { return Valor{Variante(std::in_place_index<3>, b)}; }
 
   TipoDato tipo() const { return static_cast<TipoDato>(v.index()); }
@@ -32,7 +37,10 @@ struct Valor {
 
   const std::int64_t* como_entero() const { return std::get_if<0>(&v); }
   const double* como_real() const { return std::get_if<1>(&v); }
-  const std::string* como_cadena() const { return std::get_if<2>(&v); }
+  const std::string* como_cadena() const {
+    const Texto* t = std::get_if<2>(&v);
+    return t ? t->get() : nullptr;
+  }
   const bool* como_logico() const { return std::get_if<3>(&v); }
 
   // The value of an Entero or Real as a float (an Entero goes to the nearest
@@ -44,7 +52,8 @@ struct Valor {
   // Trace, variables panel and messages: as a_texto, a Cadena in double quotes.
   std::string texto_depuracion() const;
 
-  friend bool operator==(const Valor&, const Valor&) = default;
+  // Same type and same contents (texts compared by their characters).
+  friend bool operator==(const Valor& a, const Valor& b);
 };
 
 // What a variable holds once it has a value: a scalar, or a shared array.

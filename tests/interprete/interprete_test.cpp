@@ -282,7 +282,8 @@ TEST(SoloFuncion, ArregloPreguntaTamanoYElementos) {
 }
 
 // Runs the interpreter body directly, answering every step and input, and
-// records the kinds of the events in order.
+// records the events in order (a batch of what the run did between two stops
+// as its outputs, then its trace records).
 V eventos_de(Programa p, std::optional<IdBloque> solo, V respuestas) {
   auto [ev_tx, ev_rx] = crear_canal<EventoEjecucion>();
   auto [or_tx, or_rx] = crear_canal<Orden>();
@@ -296,10 +297,9 @@ V eventos_de(Programa p, std::optional<IdBloque> solo, V respuestas) {
     } else if (auto* pide = e->como<EventoEjecucion::PideEntrada>()) {
       r.push_back("PideEntrada " + pide->solicitud.etiqueta);
       or_tx.enviar(Orden::Responder{respuestas.at(i++)});
-    } else if (auto* s = e->como<EventoEjecucion::Salida>()) {
-      r.push_back("Salida " + s->texto);
-    } else if (auto* t = e->como<EventoEjecucion::Traza>()) {
-      r.push_back("Traza " + t->texto);
+    } else if (auto* lote = e->como<EventoEjecucion::Lote>()) {
+      for (const auto& s : lote->salidas) r.push_back("Salida " + s.texto);
+      for (const auto& t : lote->traza) r.push_back("Traza " + t.texto);
     } else if (e->es<EventoEjecucion::Terminado>()) {
       r.push_back("Terminado");
     } else if (auto* err = e->como<EventoEjecucion::Error>()) {
@@ -328,7 +328,7 @@ TEST(Hilo, OrdenDeEventos) {
   EXPECT_EQ(ev.at(1), "PideEntrada a");  // refused, asked again
   EXPECT_EQ(ev.at(2), "Traza Ejecutar sólo f(4)");
   EXPECT_EQ(ev.at(3), "Paso " + f + ":start");
-  EXPECT_EQ((V(ev.end() - 4, ev.end())), (V{"Paso " + f + ":end", "Traza Retornar r = 4", "Salida f(4) = 4", "Terminado"}));
+  EXPECT_EQ((V(ev.end() - 4, ev.end())), (V{"Paso " + f + ":end", "Salida f(4) = 4", "Traza Retornar r = 4", "Terminado"}));
 }
 
 TEST(Memoria, TextoQueSeDuplicaTerminaConError) {

@@ -183,6 +183,7 @@ TEST(Sesion, LaTrazaDescartaLosMilMasViejos) {
 }
 
 TEST(Sesion, SoltarLaSesionTerminaElHilo) {
+  ASSERT_TRUE(hilos_terminados());  // the runs of earlier tests may still be winding down
   Programa ciclo = programa({declarar("x"), asignar("x", "0"), mientras("verdadero", {asignar("x", "x + 1")})});
   Programa pide = programa({declarar("x"), leer("x")});
   {
