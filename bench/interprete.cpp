@@ -3,6 +3,7 @@
 // written out. Each case reports the steps run per second and the peak memory
 // of the process while it ran (the peak is reset before every case).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,14 @@ double memoria_pico_mib() {
   return kib / 1024.0;
 }
 
+// CPU time of the whole process (every thread) so far, in seconds.
+double cpu_proceso_s() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
 // Starts a new peak at the memory in use now.
 void reiniciar_pico() {
   std::ofstream("/proc/self/clear_refs") << "5";
@@ -57,18 +66,22 @@ void correr_carga(benchmark::State& estado, Programa (*construir)()) {
   const Programa p = construir();
   std::uint64_t pasos = 0;
   std::size_t bytes = 0;
+  const std::uint64_t pasos_carga = ejecutar_sin_ventana(p, {}, LIMITE_PASOS, std::nullopt).pasos;
   reiniciar_pico();
+  const double cpu_antes = cpu_proceso_s();
   for (auto _ : estado) {
     Descarte descarte;
     std::ostream salida(&descarte);
-    const ResultadoEjecucion r = ejecutar_sin_ventana(p, {}, LIMITE_PASOS, std::nullopt);
-    salida << json_bonito(r) << '\n';
-    pasos += r.pasos;
+    escribir_ejecucion_sin_ventana(salida, p, {}, LIMITE_PASOS, std::nullopt);
+    salida << '\n';
+    pasos += pasos_carga;
     bytes = descarte.escritos;
   }
   estado.counters["pasos"] = benchmark::Counter(static_cast<double>(pasos) / static_cast<double>(estado.iterations()));
   estado.counters["pasos/s"] = benchmark::Counter(static_cast<double>(pasos), benchmark::Counter::kIsRate);
   estado.counters["memoria_pico_MiB"] = memoria_pico_mib();
+  // Both threads' work, which the machine's load does not inflate as it does the wall time.
+  estado.counters["cpu_ms"] = (cpu_proceso_s() - cpu_antes) * 1000.0 / static_cast<double>(estado.iterations());
   estado.counters["json_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 

@@ -106,9 +106,10 @@ int ejecutar_modo(Modo modo, const std::vector<std::string>& argumentos, std::os
   }
   std::optional<std::string> funcion;
   if (opciones.funcion) funcion = texto::sanear_utf8(*opciones.funcion);
-  const ResultadoEjecucion resultado = ejecutar_sin_ventana(programa, opciones.entradas, opciones.max_pasos, funcion);
-  salida << json_bonito(resultado) << '\n';
-  return resultado.estado == "terminado" ? 0 : 1;
+  const std::string estado =
+      escribir_ejecucion_sin_ventana(salida, programa, opciones.entradas, opciones.max_pasos, funcion);
+  salida << '\n';
+  return estado == "terminado" ? 0 : 1;
 }
 
 }  // namespace

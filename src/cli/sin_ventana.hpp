@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,14 @@ void to_json(nlohmann::json& destino, const ResultadoEjecucion& resultado);
 // The run's interpreter thread is released before returning.
 ResultadoEjecucion ejecutar_sin_ventana(const Programa& programa, const std::vector<std::string>& entradas,
                                         std::uint64_t max_pasos, const std::optional<std::string>& funcion);
+
+// The same run written straight to `salida` as the JSON document that
+// json_bonito writes for its result (no line break at the end), without
+// building the document first: a long trace never exists twice in memory.
+// Gives the result's `estado`.
+std::string escribir_ejecucion_sin_ventana(std::ostream& salida, const Programa& programa,
+                                           const std::vector<std::string>& entradas, std::uint64_t max_pasos,
+                                           const std::optional<std::string>& funcion);
 
 // One line of the result's `traza`: the step padded with zeros to three
 // digits, the function's name, " · " and the record's text.

@@ -269,7 +269,7 @@ void Interprete::texto_registro_en(const RegistroDatos& r, std::string& t) const
       t += " = ";
       valor();
       return;
-    case FormaTraza::Texto: t += r.texto; return;
+    case FormaTraza::Texto: t += *r.valor.como_cadena(); return;
   }
 }
 
@@ -290,9 +290,11 @@ evento::Lote Interprete::cerrar_lote() {
   const std::uint64_t n = std::min<std::uint64_t>(registros_, LIMITE_TRAZA);
   lote.traza.reserve(n);
   for (std::uint64_t k = registros_ - n; k < registros_; ++k) {
-    const RegistroDatos& r = anillo_[k % LIMITE_TRAZA];
+    RegistroDatos& r = anillo_[k % LIMITE_TRAZA];
     const std::string& funcion = r.funcion == SIN_FUNCION ? std::string() : programa.functions[r.funcion].name;
     lote.traza.push_back(RegistroTraza{funcion, texto_registro(r), ids_[r.bloque], r.paso, r.tipo()});
+    // Written: a long text it held is freed as its copy is made, not all at the end.
+    r.valor = Valor{};
   }
   anillo_.clear();
   registros_ = 0;
@@ -335,14 +337,11 @@ void Interprete::revertir_cambios() {
       }
       case 2: {
         MarcoLlamada& m = marcos.back();
-        while (m.orden.size() > std::get<deshacer::Declaradas>(*it).antes) {
-          m.variables.erase(m.orden.back());
-          m.orden.pop_back();
-        }
+        m.variables.resize(std::get<deshacer::Declaradas>(*it).antes);
         break;
       }
       case 3: marcos.pop_back(); break;
-      default: marcos.push_back(std::move(std::get<deshacer::Desapilado>(*it).marco)); break;
+      default: marcos.push_back(std::move(*std::get<deshacer::Desapilado>(*it).marco)); break;
     }
   }
   deshacer_.clear();
@@ -440,7 +439,7 @@ Falla Interprete::ejecutar_declarar(const Bloque& b, const ContenidoBloque::Decl
   if (Falla f = punto_de_paso(num)) return f;
   std::int64_t tamano = 0;
   if (d.isArray) {
-    auto e = analizada(d.size);
+    auto e = analizada(num, 0, d.size);
     if (!e) return std::move(e).fallo();
     auto x = evaluar(**e);
     if (!x) return std::move(x).fallo();
@@ -460,18 +459,17 @@ Falla Interprete::ejecutar_declarar(const Bloque& b, const ContenidoBloque::Decl
     if (!n.empty()) nombres.emplace_back(n);
   }
   MarcoLlamada& marco = marcos.back();
-  guardar_cambio(deshacer::Declaradas{marco.orden.size()});
+  guardar_cambio(deshacer::Declaradas{marco.variables.size()});
   for (const std::string& n : nombres) {
     if (indice_funcion(programa.functions, n).first) return fallo("'" + n + "' es el nombre de una función");
-    std::string clave = clave_nombre(n);
-    if (marco.variables.count(clave)) return fallo("La variable '" + n + "' ya fue declarada");
+    if (marco.buscar(n)) return fallo("La variable '" + n + "' ya fue declarada");
     Variable v;
+    v.clave = clave_nombre(n);
     v.nombre = n;
     v.tipo = d.varType;
     v.es_arreglo = d.isArray;
     if (d.isArray) v.contenido = Dato::arreglo(static_cast<std::size_t>(tamano));
-    marco.variables.emplace(clave, std::move(v));
-    marco.orden.push_back(std::move(clave));
+    marco.variables.push_back(std::move(v));
   }
   RegistroDatos r = registro(*this, FormaTraza::Declarar, num, &b);
   r.valor = Valor::entero(tamano);
@@ -482,9 +480,9 @@ Falla Interprete::ejecutar_declarar(const Bloque& b, const ContenidoBloque::Decl
 Falla Interprete::ejecutar_asignar(const Bloque& b, const ContenidoBloque::Asignar& a) {
   const std::uint32_t num = numero(b);
   if (Falla f = punto_de_paso(num)) return f;
-  auto destino = analizada(a.target);
+  auto destino = analizada(num, 0, a.target);
   if (!destino) return std::move(destino).fallo();
-  auto expr = analizada(a.expr);
+  auto expr = analizada(num, 1, a.expr);
   if (!expr) return std::move(expr).fallo();
   auto x = evaluar(**expr);
   if (!x) return std::move(x).fallo();
@@ -529,7 +527,7 @@ Ejecutado<Valor> Interprete::leer_respuesta(SolicitudEntrada solicitud) {
 Falla Interprete::ejecutar_entrada(const Bloque& b, const ContenidoBloque::Entrada& e) {
   const std::uint32_t num = numero(b);
   if (Falla f = punto_de_paso(num)) return f;
-  auto destino = analizada(e.target);
+  auto destino = analizada(num, 0, e.target);
   if (!destino) return std::move(destino).fallo();
   TipoDato tipo;
   if (const auto* v = (*destino)->como<Expresion::Variable>()) {
@@ -565,7 +563,7 @@ Falla Interprete::ejecutar_entrada(const Bloque& b, const ContenidoBloque::Entra
 Falla Interprete::ejecutar_salida(const Bloque& b, const ContenidoBloque::Salida& s) {
   const std::uint32_t num = numero(b);
   if (Falla f = punto_de_paso(num)) return f;
-  auto expr = analizada(s.expr);
+  auto expr = analizada(num, 0, s.expr);
   if (!expr) return std::move(expr).fallo();
   auto x = evaluar(**expr);
   if (!x) return std::move(x).fallo();
@@ -579,7 +577,7 @@ Falla Interprete::ejecutar_salida(const Bloque& b, const ContenidoBloque::Salida
 Falla Interprete::ejecutar_si(const Bloque& b, const ContenidoBloque::Si& s) {
   const std::uint32_t num = numero(b);
   if (Falla f = punto_de_paso(num)) return f;
-  auto c = evaluar_condicion(s.cond);
+  auto c = evaluar_condicion(num, 0, s.cond);
   if (!c) return std::move(c).fallo();
   RegistroDatos r = registro(*this, FormaTraza::Si, num, &b);
   r.si = *c;
@@ -591,7 +589,7 @@ Falla Interprete::ejecutar_mientras(const Bloque& b, const ContenidoBloque::Mien
   const std::uint32_t num = numero(b);
   for (;;) {
     if (Falla f = punto_de_paso(num)) return f;
-    auto c = evaluar_condicion(m.cond);
+    auto c = evaluar_condicion(num, 0, m.cond);
     if (!c) return std::move(c).fallo();
     RegistroDatos r = registro(*this, FormaTraza::Mientras, num, &b);
     r.si = *c;
@@ -606,7 +604,7 @@ Falla Interprete::ejecutar_hacer_mientras(const Bloque& b, const ContenidoBloque
   for (;;) {
     if (Falla f = ejecutar_bloques(h.body)) return f;
     if (Falla f = punto_de_paso(num)) return f;
-    auto c = evaluar_condicion(h.cond);
+    auto c = evaluar_condicion(num, 0, h.cond);
     if (!c) return std::move(c).fallo();
     RegistroDatos r = registro(*this, FormaTraza::HacerMientras, num, &b);
     r.si = *c;
@@ -626,11 +624,11 @@ Falla Interprete::ejecutar_para(const Bloque& b, const ContenidoBloque::Para& p)
     tipo = (*var)->tipo;
     if ((*var)->es_arreglo || (tipo != TipoDato::Entero && tipo != TipoDato::Real)) return fallo(control);
   }
-  auto desde = evaluar_numero(p.from);
+  auto desde = evaluar_numero(num, 0, p.from);
   if (!desde) return std::move(desde).fallo();
-  auto hasta = evaluar_numero(p.to);
+  auto hasta = evaluar_numero(num, 1, p.to);
   if (!hasta) return std::move(hasta).fallo();
-  auto paso = evaluar_numero(texto::en_blanco(p.step) ? PASO_UNO : p.step);
+  auto paso = evaluar_numero(num, 2, texto::en_blanco(p.step) ? PASO_UNO : p.step);
   if (!paso) return std::move(paso).fallo();
   if (*paso == 0.0) return fallo("El paso del ciclo Para no puede ser 0");
 
@@ -683,7 +681,7 @@ Falla Interprete::ejecutar_llamar(const Bloque& b, const ContenidoBloque::Llamar
   const auto [hallada, k] = indice_funcion(programa.functions, l.name);
   if (!hallada) return fallo("La función '" + l.name + "' no existe");
   if (k == 0) return fallo("No se puede llamar a Main");
-  auto argumentos = argumentos_analizados(l.args);
+  auto argumentos = argumentos_analizados(num, l.args);
   if (!argumentos) return std::move(argumentos).fallo();
   auto datos = asignar_argumentos(k, **argumentos);
   if (!datos) return std::move(datos).fallo();

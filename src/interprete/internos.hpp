@@ -8,8 +8,8 @@
 namespace tesmora::interno {
 
 // Texts and arrays are bounded so that a runaway program ends with a clear
-// error instead of exhausting the machine: every step carries a snapshot of
-// the variables, so a huge value is copied several times over.
+// error instead of exhausting the machine: the variables panel and the trace
+// show whole values, so a huge value is written out as text again and again.
 inline constexpr std::size_t LIMITE_BYTES_TEXTO = std::size_t{1} << 24;    // 16 MiB
 inline constexpr std::int64_t LIMITE_ELEMENTOS = 1000000;
 

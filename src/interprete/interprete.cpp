@@ -28,11 +28,41 @@ std::string clave_nombre(std::string_view nombre) {
   return r;
 }
 
+namespace {
+
+// Whether `nombre` has the lookup key `clave`; ASCII names are compared in
+// place, others through their lower-case form.
+bool tiene_clave(std::string_view clave, std::string_view nombre) {
+  if (clave.size() != nombre.size()) {
+    for (char c : nombre)
+      if (static_cast<unsigned char>(c) >= 0x80) return clave == clave_nombre(nombre);
+    return false;
+  }
+  for (std::size_t i = 0; i < nombre.size(); ++i) {
+    char c = nombre[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return clave == clave_nombre(nombre);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != clave[i]) {
+      for (std::size_t j = i + 1; j < nombre.size(); ++j)
+        if (static_cast<unsigned char>(nombre[j]) >= 0x80) return clave == clave_nombre(nombre);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Variable* MarcoLlamada::buscar(std::string_view nombre) {
+  for (Variable& v : variables) {
+    if (tiene_clave(v.clave, nombre)) return &v;
+  }
+  return nullptr;
+}
+
 Ejecutado<Variable*> buscar_variable(std::vector<MarcoLlamada>& marcos, std::string_view nombre) {
   if (!marcos.empty()) {
-    auto& vars = marcos.back().variables;
-    auto it = vars.find(clave_nombre(nombre));
-    if (it != vars.end()) return &it->second;
+    if (Variable* v = marcos.back().buscar(nombre)) return v;
   }
   return fallo("La variable '" + std::string(nombre) + "' no ha sido declarada");
 }
@@ -53,10 +83,7 @@ std::vector<VariableVisible> MarcoLlamada::variables_visibles() const {
 
 void MarcoLlamada::variables_visibles_en(std::vector<VariableVisible>& r) const {
   std::size_t n = 0;
-  for (const auto& clave : orden) {
-    auto it = variables.find(clave);
-    if (it == variables.end()) continue;
-    const Variable& v = it->second;
+  for (const Variable& v : variables) {
     if (n == r.size()) r.emplace_back();
     VariableVisible& vis = r[n++];
     vis.nombre = v.nombre;
@@ -92,6 +119,8 @@ Interprete::Interprete(Emisor<EventoEjecucion> ev, Receptor<Orden> ord, Programa
   marcos.reserve(LIMITE_MARCOS + 1);
   ids_ = numerar_bloques(programa, &numeros_);
   conteo_.assign(ids_.size(), 0);
+  analizadas_.resize(ids_.size() * HUECOS);
+  argumentos_.resize(ids_.size());
   ultimos_.resize(ids_.size());
   con_ultimo_.assign(ids_.size(), 0);
 }
@@ -111,15 +140,16 @@ void Interprete::marcos_visibles_en(std::vector<MarcoLlamadaVisible>& r) const {
   }
 }
 
-Ejecutado<const Expresion*> Interprete::analizada(const std::string& texto) {
-  auto& hueco = analizadas_[&texto];
+Ejecutado<const Expresion*> Interprete::analizada(std::uint32_t bloque, unsigned n, const std::string& texto) {
+  auto& hueco = analizadas_[bloque * HUECOS + n];
   if (!hueco) hueco = std::make_unique<Resultado<Expresion>>(analizar_expresion(texto));
   if (!*hueco) return fallo(hueco->error());
   return &hueco->valor();
 }
 
-Ejecutado<const std::vector<Expresion>*> Interprete::argumentos_analizados(const std::string& texto) {
-  auto& hueco = argumentos_[&texto];
+Ejecutado<const std::vector<Expresion>*> Interprete::argumentos_analizados(std::uint32_t bloque,
+                                                                          const std::string& texto) {
+  auto& hueco = argumentos_[bloque];
   if (!hueco) hueco = std::make_unique<Resultado<std::vector<Expresion>>>(analizar_argumentos(texto));
   if (!*hueco) return fallo(hueco->error());
   return &hueco->valor();
@@ -322,8 +352,8 @@ Ejecutado<Valor> Interprete::evaluar_binaria(const Expresion::Binaria& b) {
   }
 }
 
-Ejecutado<bool> Interprete::evaluar_condicion(const std::string& texto) {
-  auto e = analizada(texto);
+Ejecutado<bool> Interprete::evaluar_condicion(std::uint32_t bloque, unsigned hueco, const std::string& texto) {
+  auto e = analizada(bloque, hueco, texto);
   if (!e) return std::move(e).fallo();
   auto x = evaluar(**e);
   if (!x) return std::move(x).fallo();
@@ -331,8 +361,8 @@ Ejecutado<bool> Interprete::evaluar_condicion(const std::string& texto) {
   return fallo("La condición debe ser Lógica, se obtuvo " + nombre_tipo(*x) + " (" + x->texto_depuracion() + ")");
 }
 
-Ejecutado<double> Interprete::evaluar_numero(const std::string& texto) {
-  auto e = analizada(texto);
+Ejecutado<double> Interprete::evaluar_numero(std::uint32_t bloque, unsigned hueco, const std::string& texto) {
+  auto e = analizada(bloque, hueco, texto);
   if (!e) return std::move(e).fallo();
   auto x = evaluar(**e);
   if (!x) return std::move(x).fallo();

@@ -65,6 +65,7 @@ class Ejecutado {
 using Falla = std::optional<FalloEjecucion>;
 
 struct Variable {
+  std::string clave;                // lookup key: the name in lower case (clave_nombre)
   std::string nombre;               // as declared
   std::optional<Dato> contenido;    // none until first stored; arrays hold theirs from the declaration
   bool es_arreglo = false;
@@ -72,10 +73,14 @@ struct Variable {
 };
 
 struct MarcoLlamada {
-  std::vector<std::string> orden;                       // lower-cased names in creation order
-  std::unordered_map<std::string, Variable> variables;  // by lower-cased name
+  // In creation order. A frame holds few variables: they are looked up by a
+  // scan that compares names without building their lower-case form.
+  std::vector<Variable> variables;
   std::uint64_t id = 0;                                 // serial number of the call
   std::size_t funcion = 0;                              // index in programa.functions
+
+  // The variable of that name (compared as clave_nombre does), or null.
+  Variable* buscar(std::string_view nombre);
 
   std::vector<VariableVisible> variables_visibles() const;
   // The same into `destino`, reusing what it already holds.
@@ -107,9 +112,9 @@ struct RegistroDatos {
   std::uint32_t funcion = SIN_FUNCION;     // the innermost frame's function
   std::uint64_t paso = 0;
   const void* fuente = nullptr;            // the Bloque, or the Funcion of a return
-  Valor valor;                             // the value shown; a for loop's control value; an array's size
+  Valor valor;                             // the value shown; a for loop's control value; an array's size;
+                                           // the whole text of FormaTraza::Texto
   double hasta = 0;                        // a for loop's bound
-  std::string texto;                       // FormaTraza::Texto only
 
   TipoTraza tipo() const;
 };
@@ -132,7 +137,7 @@ struct Declaradas {
 };
 struct Apilado {};
 struct Desapilado {
-  MarcoLlamada marco;
+  std::unique_ptr<MarcoLlamada> marco;
 };
 }  // namespace deshacer
 using CambioDeshacer =
@@ -154,8 +159,10 @@ class Interprete {
   // Expressions.
   Ejecutado<Valor> evaluar(const Expresion& e);
   Ejecutado<std::size_t> evaluar_indice(const Expresion& indice, std::size_t tamano, std::string_view nombre);
-  Ejecutado<bool> evaluar_condicion(const std::string& texto);
-  Ejecutado<double> evaluar_numero(const std::string& texto);
+  // A condition or a number read from a text of block `bloque` (its parse is
+  // kept in slot `hueco` of that block).
+  Ejecutado<bool> evaluar_condicion(std::uint32_t bloque, unsigned hueco, const std::string& texto);
+  Ejecutado<double> evaluar_numero(std::uint32_t bloque, unsigned hueco, const std::string& texto);
 
   // Blocks.
   Falla punto_de_paso(std::uint32_t bloque);
@@ -222,13 +229,15 @@ class Interprete {
   std::vector<MarcoLlamadaVisible> marcos_al_pasar_;
   std::vector<CambioDeshacer> deshacer_;
 
-  // Parsed expressions by the address of their text in `programa`, which never
-  // changes during the run: a text is parsed once however often its block runs.
-  std::unordered_map<const std::string*, std::unique_ptr<Resultado<Expresion>>> analizadas_;
-  std::unordered_map<const std::string*, std::unique_ptr<Resultado<std::vector<Expresion>>>> argumentos_;
+  // Parsed expressions by block number and slot (HUECOS per block): the texts of
+  // `programa` never change during the run, so each is parsed once however
+  // often its block runs.
+  static constexpr unsigned HUECOS = 4;
+  std::vector<std::unique_ptr<Resultado<Expresion>>> analizadas_;
+  std::vector<std::unique_ptr<Resultado<std::vector<Expresion>>>> argumentos_;
 
-  Ejecutado<const Expresion*> analizada(const std::string& texto);
-  Ejecutado<const std::vector<Expresion>*> argumentos_analizados(const std::string& texto);
+  Ejecutado<const Expresion*> analizada(std::uint32_t bloque, unsigned hueco, const std::string& texto);
+  Ejecutado<const std::vector<Expresion>*> argumentos_analizados(std::uint32_t bloque, const std::string& texto);
   evento::Lote cerrar_lote();
   void revertir_cambios();
 

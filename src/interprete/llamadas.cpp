@@ -67,9 +67,9 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
     } else {
       v.contenido = std::move(datos[i]);
     }
-    std::string clave = clave_nombre(p.name);
-    marco.variables.insert_or_assign(clave, std::move(v));
-    marco.orden.push_back(std::move(clave));
+    v.clave = clave_nombre(p.name);
+    if (Variable* repetida = marco.buscar(p.name)) *repetida = std::move(v);
+    else marco.variables.push_back(std::move(v));
   }
   marcos.push_back(std::move(marco));
   guardar_cambio(deshacer::Apilado{});
@@ -97,7 +97,7 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
       registrar_traza(std::move(r));
     }
   }
-  guardar_cambio(deshacer::Desapilado{std::move(marcos.back())});
+  guardar_cambio(deshacer::Desapilado{std::make_unique<MarcoLlamada>(std::move(marcos.back()))});
   marcos.pop_back();
   bloque_actual = anterior;
   return resultado;
@@ -174,7 +174,7 @@ Falla correr(Interprete& it, const std::optional<IdBloque>& solo_funcion) {
   ejecutar.forma = FormaTraza::Texto;
   ejecutar.bloque = inicio;
   ejecutar.funcion = static_cast<std::uint32_t>(k);
-  ejecutar.texto = "Ejecutar sólo " + llamada;
+  ejecutar.valor = Valor::cadena("Ejecutar sólo " + llamada);
   it.registrar_traza(std::move(ejecutar));
   auto r = it.llamar_funcion(k, std::move(datos));
   if (!r) return std::move(r).fallo();

@@ -1,5 +1,6 @@
 // Headless runs: how each way a run stops shows in the result object.
 #include "cli/sin_ventana.hpp"
+#include "cli/json_salida.hpp"
 #include "ejemplos/ejemplos.hpp"
 #include "modelo/archivo.hpp"
 
@@ -127,6 +128,40 @@ TEST(EjecucionSinVentana, UnaFuncionSola) {
   EXPECT_EQ(r.traza.front(), "000 Factorial · Ejecutar sólo Factorial(3)");
   // A name that matches no function runs the whole program.
   EXPECT_EQ(ejecutar_sin_ventana(p, {"3"}, 20000, std::string("nadie")).salida, Lista{"3! = 6"});
+}
+
+TEST(EjecucionSinVentana, EscritaAlVueloIgualQueElDocumento) {
+  struct Caso {
+    const char* nombre;
+    Programa programa;
+    Lista entradas;
+    std::uint64_t max_pasos;
+    std::optional<std::string> funcion;
+  };
+  const Caso casos[] = {
+      {"faltan entradas", leer(ENTRADA_DOBLE), {}, 20000, std::nullopt},
+      {"rechazada", leer(ENTRADA_DOBLE), {"abc", "7"}, 20000, std::nullopt},
+      {"error", de_archivo("fallo.tesmora"), {}, 20000, std::nullopt},
+      {"límite", de_archivo("bucle.tesmora"), {}, 1200, std::nullopt},
+      {"sin pasos", de_archivo("bucle.tesmora"), {}, 0, std::nullopt},
+      {"variables", de_archivo("variables.tesmora"), {}, 20000, std::nullopt},
+      {"una función", ejemplo_factorial(), {"3"}, 20000, std::string("factorial")},
+      {"promedio", ejemplo_promedio(), {"3", "8", "", "9.5"}, 20000, std::nullopt},
+      // Texts that must be escaped, and one that is not valid UTF-8.
+      {"escapes", leer(R"J({"functions": [{"id": "fm", "name": "Main", "body": [
+        {"id": "d", "type": "declare", "names": "s", "varType": "String"},
+        {"id": "i", "type": "input", "target": "s"},
+        {"id": "o", "type": "output", "expr": "s & \"\\\"\" & tochar(9) & tochar(1) & tochar(127)"}]}]})J"),
+       {"a\xff\"b\\"}, 20000, std::nullopt},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::ostringstream al_vuelo;
+    const std::string estado = escribir_ejecucion_sin_ventana(al_vuelo, c.programa, c.entradas, c.max_pasos, c.funcion);
+    const ResultadoEjecucion r = ejecutar_sin_ventana(c.programa, c.entradas, c.max_pasos, c.funcion);
+    EXPECT_EQ(al_vuelo.str(), json_bonito(r));
+    EXPECT_EQ(estado, r.estado);
+  }
 }
 
 }  // namespace

@@ -371,10 +371,9 @@ TEST_P(VariosBloquesSinPausa, DejanElMismoEstadoQuePasoAPaso) {
   // Step by step against batches, at every stop, over the first steps.
   mismo_estado_en_cada_parada(c.programa, c.respuestas, c.solo, {2, 3, 7, 64, 1, 250}, {1}, 3000);
   if (HasFailure()) return;
-  // To the end in one batch, and in batches of many sizes, each reached in other pieces.
-  mismo_estado_en_cada_parada(c.programa, c.respuestas, c.solo, {LIMITE_PASOS}, {1, 333, LIMITE_PASOS});
-  if (HasFailure()) return;
-  mismo_estado_en_cada_parada(c.programa, c.respuestas, c.solo, {999, 4096, 1, 5000, 2, 77777}, {1, 333, LIMITE_PASOS});
+  // To the end in batches of many sizes (up to a whole run), each stop reached in other pieces.
+  mismo_estado_en_cada_parada(c.programa, c.respuestas, c.solo, {999, 4096, 1, 5000, 2, 77777, LIMITE_PASOS},
+                              {1, 333, LIMITE_PASOS});
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, VariosBloquesSinPausa, ::testing::Range<std::size_t>(0, casos_equivalencia().size()),
