@@ -51,6 +51,22 @@ void sin_recorte(F&& dibujar) {
 
 const ui::Sombra SOMBRA_CAPA{ImVec2(0, 6), 24, 46};
 
+// The folded body of either side: a card with the strip.
+void cuerpo_plegado(App& app, LadoBarra lado) {
+  const ImVec2 tam = ImGui::GetContentRegionAvail();
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, papel());
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 12.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 12));
+  ImGui::BeginChild("##franja", tam, false,
+                    ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar |
+                        ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+  dibujar_franja_plegada(lado, app.ajustes);
+  ImGui::EndChild();
+}
+
 }  // namespace
 
 void dibujar_botones_fijar(App& app, LadoBarra lado) {
@@ -93,22 +109,6 @@ void dibujar_franja_plegada(LadoBarra lado, Ajustes& ajustes) {
     fijo_de(ajustes, lado) = true;
     ajustes.guardar();
   }
-}
-
-// The folded body of either side: a card with the strip.
-static void cuerpo_plegado(App& app, LadoBarra lado) {
-  const ImVec2 tam = ImGui::GetContentRegionAvail();
-  ImGui::PushStyleColor(ImGuiCol_ChildBg, papel());
-  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 12.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 12));
-  ImGui::BeginChild("##franja", tam, false,
-                    ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar |
-                        ImGuiWindowFlags_NoScrollWithMouse);
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor();
-  dibujar_franja_plegada(lado, app.ajustes);
-  ImGui::EndChild();
 }
 
 void mostrar_barra_izquierda(bool fijo, App& app, Ventana& ventana) {
