@@ -11,6 +11,7 @@
 #include "marco/barras.hpp"
 #include "marco/ui.hpp"
 #include "modelo/arbol.hpp"
+#include "plataforma/proceso.hpp"
 
 namespace tesmora {
 
@@ -82,6 +83,11 @@ void dibujar_barra_estado(App& app, const Rectf& franja) {
   const ui::Respuesta enlace = ui::zona("##sitio", tam_enlace, DOMINIO_FABRICANTE);
   ui::texto_en(lista, Familia::Proporcional, TAM_ESTADO, enlace.min, tinta(), DOMINIO_FABRICANTE);
   if (enlace.encima) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  if (enlace.clic) {
+    if (auto fallo = abrir_enlace(SITIO_FABRICANTE)) {
+      app.avisar("No se pudo abrir " + std::string(SITIO_FABRICANTE) + ": " + *fallo, true);
+    }
+  }
   derecha -= tam_enlace.x + 8;
 
   const std::size_t errores = app.errores_validacion().size();
