@@ -55,6 +55,12 @@ Vec2f posicion_entrada_en_linea(float x0, float y0, float x1, float y1, float l,
   return {x, y1 + 14};
 }
 
+float ajustar_entrada_vertical(float y, float y0, float y1, float t, float b, float alto) {
+  if (y == y1 + 14 && y + alto > b - 10) y = y0 - 14 - alto;
+  y = std::min(y, b - 10 - alto);
+  return std::max(y, t + 10);
+}
+
 std::string pista_entrada(TipoDato tipo, bool requerido) {
   std::string ej = tipo == TipoDato::Entero ? "ej. 42" : tipo == TipoDato::Real ? "ej. 3.14" : "texto";
   if (!requerido) ej += " · vacío = por omisión";

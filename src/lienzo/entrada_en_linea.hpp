@@ -16,6 +16,11 @@ inline constexpr float ANCHO_ENTRADA_EN_LINEA = 340.0f;
 // whose left and right edges are l and r: right of the node when there is
 // room, else left of it, else below it.
 Vec2f posicion_entrada_en_linea(float x0, float y0, float x1, float y1, float l, float r);
+// The box's top `y` from posicion_entrada_en_linea kept inside the canvas
+// rows t..b for a box `alto` high: a box below the node that would run past
+// the bottom goes above the node, and any box then stays 10 points inside
+// the canvas as far as its height allows (the top edge wins).
+float ajustar_entrada_vertical(float y, float y0, float y1, float t, float b, float alto);
 
 // The example shown in an empty answer field.
 std::string pista_entrada(TipoDato tipo, bool requerido);

@@ -2,6 +2,7 @@
 #include "lienzo/superposiciones.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -11,6 +12,7 @@
 #include "expr/expresion.hpp"
 #include "lienzo/entrada_en_linea.hpp"
 #include "lienzo/lienzo.hpp"
+#include "marco/paneles.hpp"
 #include "texto/texto.hpp"
 
 namespace tesmora {
@@ -206,7 +208,10 @@ void pintar_pastillas(ImDrawList* dl, const App& app, const SuperposicionesEjecu
   }
 }
 
-void mostrar_paneles_ejecucion(App& app, const SuperposicionesEjecucion&) {
+namespace {
+
+// The box beside the input block the run waits at, when that block is on the canvas.
+void caja_entrada(App& app) {
   if (!app.ejecucion) return;
   SesionEjecucion& run = *app.ejecucion;
   if (run.estado != EstadoSesion::EsperandoEntrada || !run.pendiente) return;
@@ -218,7 +223,11 @@ void mostrar_paneles_ejecucion(App& app, const SuperposicionesEjecucion&) {
   const float ox = c.min.x + app.desplazamiento.x, oy = c.min.y + app.desplazamiento.y;
   const float x0 = ox + it->rect.x0 * z, x1 = ox + it->rect.x1 * z;
   const float y0 = oy + it->rect.y0 * z, y1 = oy + it->rect.y1 * z;
-  const Vec2f pos = posicion_entrada_en_linea(x0, y0, x1, y1, c.min.x, c.max.x);
+  Vec2f pos = posicion_entrada_en_linea(x0, y0, x1, y1, c.min.x, c.max.x);
+  // Its height as laid out on the previous frame (a typical one before that).
+  const ImGuiWindow* caja = ImGui::FindWindowByName("##entrada-en-linea");
+  const float alto = caja && caja->Size.y > 0 ? caja->Size.y : 130.0f;
+  pos.y = ajustar_entrada_vertical(pos.y, y0, y1, c.min.y, c.max.y, alto);
   const SolicitudEntrada solicitud = *run.pendiente;
   bool enviado = false;
   mostrar_caja_entrada(ImVec2(pos.x, pos.y), solicitud, app.entrada_en_linea, app.enfocar_entrada, enviado);
@@ -227,6 +236,38 @@ void mostrar_paneles_ejecucion(App& app, const SuperposicionesEjecucion&) {
     if (app.ejecucion) app.ejecucion->responder(std::move(respuesta));
     app.enfocar_entrada = true;
   }
+}
+
+// The console floating in the canvas's lower right corner while the right
+// bar is out of sight.
+void consola_flotante(App& app) {
+  const bool visible = app.vista_amplia || (app.ejecucion && !app.ajustes.fijo_der && !app.abierta_der);
+  if (!visible) return;
+  const float alto = app.ajustes.consola_min ? 46.0f : 240.0f;
+  const Rectf& c = app.rect_lienzo;
+  const ImVec2 a(c.max.x - 376, c.max.y - alto - 16);
+  // The shadow goes on the canvas, under the console's own window.
+  dibujar_sombra(ImGui::GetWindowDrawList(), a, ImVec2(a.x + 360, a.y + alto), 12.0f, alfa_sombra());
+  ImGui::SetNextWindowPos(a);
+  ImGui::SetNextWindowSize(ImVec2(360, alto));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12.0f);
+  ImGui::Begin("##consola-flotante", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing |
+                   ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleVar(3);
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  dibujar_consola(app, alto);
+  ImGui::End();
+}
+
+}  // namespace
+
+void mostrar_paneles_ejecucion(App& app, const SuperposicionesEjecucion&) {
+  caja_entrada(app);
+  consola_flotante(app);
 }
 
 }  // namespace tesmora

@@ -56,6 +56,20 @@ TEST(EntradaEnLinea, PosicionJuntoAlNodo) {
   EXPECT_EQ(posicion_entrada_en_linea(10, 100, 60, 140, 50, 300), (Vec2f{60, 154}));
 }
 
+TEST(EntradaEnLinea, QuedaDentroDelLienzo) {
+  // Canvas rows 0..600, node rows 500..540, box 130 high.
+  // Below the node it would run into the strip under the canvas: above it.
+  EXPECT_FLOAT_EQ(ajustar_entrada_vertical(554, 500, 540, 0, 600, 130), 356);
+  // Room below: unchanged.
+  EXPECT_FLOAT_EQ(ajustar_entrada_vertical(154, 100, 140, 0, 600, 130), 154);
+  // Beside a node near the bottom: lifted to stay 10 inside.
+  EXPECT_FLOAT_EQ(ajustar_entrada_vertical(546, 560, 600, 0, 600, 130), 460);
+  // Beside a node near the top: pushed down.
+  EXPECT_FLOAT_EQ(ajustar_entrada_vertical(-20, 0, 30, 0, 600, 130), 10);
+  // A canvas lower than the box: the top edge wins.
+  EXPECT_FLOAT_EQ(ajustar_entrada_vertical(54, 0, 40, 0, 100, 130), 10);
+}
+
 TEST(EntradaEnLinea, Pistas) {
   EXPECT_EQ(pista_entrada(TipoDato::Entero, true), "ej. 42");
   EXPECT_EQ(pista_entrada(TipoDato::Entero, false), "ej. 42 · vacío = por omisión");

@@ -1,0 +1,78 @@
+// The run panels of the right bar in one frame: the trace tab over 5,000
+// records and the console over 1,000 lines, each in its scroll area as the
+// bar lays them out (only the rows in view are painted), headless.
+// Argument: 1 the trace alone, 2 the console alone, 3 both.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <string>
+
+#include "../tests/ventana/contexto.hpp"
+#include "app/app.hpp"
+#include "marco/paneles.hpp"
+
+namespace {
+
+using namespace tesmora;
+using C = ContenidoBloque;
+
+// A run of 1,000 output lines; its trace and console are then brought to
+// exactly 5,000 records and 1,000 lines of every kind.
+void preparar_ejecucion(App& app) {
+  Programa p = Programa::nuevo();
+  ListaBloques& cuerpo = p.functions[0].body;
+  cuerpo.push_back(bloque_declarar("i, s", TipoDato::Entero));
+  cuerpo.push_back(bloque_asignar("s", "0"));
+  cuerpo.push_back(bloque_con(C::Para{"i", "1", "1000", "1",
+                                      {bloque_con(C::Salida{"\"Línea número \" & i & \" con la suma parcial \" & s", true}),
+                                       bloque_asignar("s", "s + i")}}));
+  app.reemplazar_programa(std::move(p), std::nullopt);
+  app.ejecucion.emplace(SesionEjecucion::iniciar(app.programa.clonar(), 1, std::nullopt));
+  app.ejecucion->avanzar(1000000);
+  SesionEjecucion& run = *app.ejecucion;
+  const std::vector<RegistroTraza> base = run.traza;
+  run.traza.clear();
+  for (std::size_t i = 0; run.traza.size() < 5000; ++i) {
+    RegistroTraza r = base[i % base.size()];
+    if (i % 7 == 0) r.texto += " — con un texto algo más largo que ocupa dos renglones en la columna de la traza";
+    if (i % 11 == 0) r.funcion = "CalcularPromedio";
+    r.paso = i + 1;
+    run.traza.push_back(std::move(r));
+  }
+  run.consola.resize(1000);
+  for (std::size_t i = 0; i < run.consola.size(); i += 10) {
+    run.consola[i].tipo = TipoLinea::Entrada;
+    run.consola[i].entrada = DetalleEntrada{"edad", "¿Cuántos años tienes?", TipoDato::Entero};
+  }
+  run.consola[500].tipo = TipoLinea::Error;
+  run.consola.back().tipo = TipoLinea::Sistema;
+}
+
+void BM_PanelesEjecucion(benchmark::State& estado) {
+  prueba::ContextoImGui contexto;
+  EntornoApp entorno;
+  entorno.variable = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  App app(std::move(entorno));
+  preparar_ejecucion(app);
+  app.ajustes.consola_min = false;
+  std::size_t vertices = 0;
+  for (auto _ : estado) {
+    contexto.cuadro([&] {
+      ImGui::SetNextWindowPos(ImVec2(1040, 58));
+      ImGui::SetNextWindowSize(ImVec2(400, 812));
+      ImGui::Begin("##barra", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+      ImGui::BeginChild("##traza", ImVec2(0, 465));
+      std::optional<std::string> clic;
+      if (estado.range(0) & 1) dibujar_traza(*app.ejecucion, clic);
+      ImGui::EndChild();
+      if (estado.range(0) & 2) dibujar_consola(app, 325);
+      ImGui::End();
+    });
+    vertices = static_cast<std::size_t>(ImGui::GetDrawData()->TotalVtxCount);
+    benchmark::DoNotOptimize(vertices);
+  }
+  estado.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_PanelesEjecucion)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
