@@ -133,6 +133,7 @@ bool reservar(ImVec2 a, ImVec2 tam, float ancho_fila, const std::optional<std::s
     bool encima = false, abajo = false;
     if (ImGui::ButtonBehavior(r, id, &encima, &abajo)) clic = enlace;
     if (encima) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    ui::registrar(VER_BLOQUE, r.Min, r.Max);
     ui::ayuda(VER_BLOQUE);
   }
   return true;
