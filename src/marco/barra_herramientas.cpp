@@ -160,16 +160,22 @@ void combo(const char* id, std::string_view mostrado, std::string_view nombre, s
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, papel());
   ImGui::SetNextItemWidth(ancho);
   ui::registrar(nombre, min, max, !ui::deshabilitado());
-  const bool abierto = ImGui::BeginCombo(id, "", con_flecha ? 0 : ImGuiComboFlags_NoArrowButton);
+  // The toolkit's arrow square is too wide for these narrow boxes; a caret
+  // glyph takes its place.
+  const bool abierto = ImGui::BeginCombo(id, "", ImGuiComboFlags_NoArrowButton);
   ImGui::PopStyleColor(4);
   ImGui::PopStyleVar();
   ImGui::PopFont();
   if (!abierto) ui::ayuda(ayuda);  // the open list is in its own window now
-  const float flecha = con_flecha ? ALTO_BOTON : 0;
-  l->PushClipRect(min, ImVec2(max.x - flecha - 4, max.y), true);
+  // The shown text, shortened to the room left of the caret.
+  const float caret = con_flecha ? 20 : 0;
+  const float sitio = std::max(0.0f, ancho - 16 - caret);
   ui::texto_anclado(l, Familia::Proporcional, TAM_CUERPO, ImVec2(min.x + 8, (min.y + max.y) / 2), ImVec2(0, 0.5f),
-                    tinta(), mostrado);
-  l->PopClipRect();
+                    tinta(), ui::acortar_final(mostrado, sitio, Familia::Proporcional, TAM_CUERPO));
+  if (con_flecha) {
+    ui::texto_anclado(l, Familia::Iconos, 13, ImVec2(max.x - 8, (min.y + max.y) / 2), ImVec2(1, 0.5f), tinta(),
+                      G_CARET);
+  }
   if (abierto) {
     lista();
     ImGui::EndCombo();

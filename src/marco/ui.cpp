@@ -53,6 +53,7 @@ struct Reposo {
   ImGuiID clave = 0;
   int ultimo_cuadro = -2;
   double desde = 0;
+  int cuadros_visible = 0;  // frames the tooltip has been shown
 };
 thread_local Reposo g_reposo;
 
@@ -88,6 +89,16 @@ void camino_redondeado(ImDrawList* lista, ImVec2 min, ImVec2 max, const Radios& 
   esquina(sd, ImVec2(max.x, min.y), ImVec2(max.x - sd, min.y + sd), PI * 1.5f);
   esquina(id, max, ImVec2(max.x - id, max.y - id), 0);
   esquina(ii, ImVec2(min.x, max.y), ImVec2(min.x + ii, max.y - ii), PI / 2);
+  // Where two arcs meet (fully rounded ends) they share a point; a repeated
+  // point would bend the stroke's joint.
+  ImVector<ImVec2>& c = lista->_Path;
+  int n = 0;
+  for (int i = 0; i < c.Size; ++i) {
+    if (n > 0 && ImLengthSqr(ImVec2(c[i].x - c[n - 1].x, c[i].y - c[n - 1].y)) < 1e-4f) continue;
+    c[n++] = c[i];
+  }
+  if (n > 1 && ImLengthSqr(ImVec2(c[0].x - c[n - 1].x, c[0].y - c[n - 1].y)) < 1e-4f) --n;
+  c.resize(n);
 }
 
 void rect_relleno(ImDrawList* lista, ImVec2 min, ImVec2 max, ImU32 color, const Radios& radios) {
@@ -314,6 +325,7 @@ void ayuda(std::string_view t) {
     g_reposo.contexto = c;
     g_reposo.clave = clave;
     g_reposo.desde = ahora;
+    g_reposo.cuadros_visible = 0;
   }
   g_reposo.ultimo_cuadro = n;
   const double falta = g_reposo.desde + RETARDO_AYUDA - ahora;
@@ -321,6 +333,9 @@ void ayuda(std::string_view t) {
     pedir_repintado(falta);
     return;
   }
+  // A new tooltip window measures itself in its first frame and shows from
+  // the second: ask for that frame.
+  if (g_reposo.cuadros_visible++ < 2) pedir_repintado(0);
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
   texto(t);

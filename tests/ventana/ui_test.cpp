@@ -113,7 +113,8 @@ TEST(Ui, LaAyudaAparecePasados035sYPideRepintarAlPlazo) {
   EXPECT_NEAR(*repintado, 0.15, 0.02);
   mano.esperar(0.2f);
   EXPECT_TRUE(hay_ayuda());
-  EXPECT_FALSE(repintado);
+  ASSERT_TRUE(repintado);  // one more frame: the new tooltip shows from its second
+  EXPECT_EQ(*repintado, 0.0);
   // Leaving and coming back starts the wait again.
   mano.fuera();
   mano.mover("Nueva función");
