@@ -249,6 +249,35 @@ TEST(BarrasOcultables, LaCapaAbreAlAcercarseYCierraTrasSalir) {
   EXPECT_FALSE(b.app->ajustes.fijo_der);
 }
 
+TEST(BarrasOcultables, UnBloqueArrastradoDesdeLaCapaLlegaAlLienzoAunqueLaCapaSeCierre) {
+  Banco b;
+  b.app->ajustes.fijo_izq = false;
+  b.app->reemplazar_programa(programa_de({funcion("Main", {bloque_asignar("x", "1")})}), std::nullopt);
+  prueba::Mano u = b.mano();
+  u.mover_a(ImVec2(30, 300));
+  ASSERT_TRUE(u.mover("Bloque Salida"));
+  const ImVec2 inicio = u.buscar("Bloque Salida")->centro();
+  boton(true);
+  u.cuadro();
+  u.mover_a(ImVec2(inicio.x + 40, inicio.y));
+  ASSERT_TRUE(b.app->arrastre);
+  // Over the canvas long enough for the overlay to close.
+  const HuecoInsercion& hueco = b.app->disposicion.huecos.back();
+  const ImVec2 mas(b.app->rect_lienzo.min.x + b.app->desplazamiento.x + hueco.pos.x * b.app->zoom,
+                   b.app->rect_lienzo.min.y + b.app->desplazamiento.y + hueco.pos.y * b.app->zoom);
+  u.mover_a(mas);
+  u.esperar(0.5f);
+  u.cuadro();
+  EXPECT_FALSE(b.app->abierta_izq);
+  ASSERT_TRUE(b.app->arrastre);
+  boton(false);
+  u.cuadro();
+  const auto& cuerpo = b.app->programa.functions[0].body;
+  ASSERT_EQ(cuerpo.size(), 2u);
+  EXPECT_EQ(cuerpo[1].tipo(), TipoBloque::Salida);
+  EXPECT_TRUE(b.app->bloque_editado);
+}
+
 // ---------------------------------------------------------------------------
 // Status strip
 
