@@ -140,7 +140,7 @@ void dibujar_icono_bloque(TipoBloque tipo) {
 ui::Respuesta dibujar_boton_barra(std::string_view glifo, std::string_view ayuda, bool activo, bool relleno,
                                   std::string_view nombre) {
   const std::string_view accesible = nombre.empty() ? primera_linea(ayuda) : nombre;
-  ImGui::PushID(ayuda.data(), ayuda.data() + ayuda.size());
+  ImGui::PushID(accesible.data(), accesible.data() + accesible.size());
   const ui::Respuesta r = ui::zona(glifo, ImVec2(34, 34), accesible);
   ImGui::PopID();
   ImDrawList* l = ImGui::GetWindowDrawList();
@@ -165,7 +165,7 @@ ui::Respuesta dibujar_boton_barra(std::string_view glifo, std::string_view ayuda
 
 ui::Respuesta dibujar_boton_icono(std::string_view glifo, std::string_view ayuda, std::string_view nombre) {
   const std::string_view accesible = nombre.empty() ? primera_linea(ayuda) : nombre;
-  ImGui::PushID(ayuda.data(), ayuda.data() + ayuda.size());
+  ImGui::PushID(accesible.data(), accesible.data() + accesible.size());
   const ui::Respuesta r = ui::zona(glifo, ImVec2(26, 26), accesible);
   ImGui::PopID();
   ImDrawList* l = ImGui::GetWindowDrawList();

@@ -27,7 +27,7 @@ Programa programa_de_prueba() {
   m.push_back(bloque_entrada("x", "", true));
   Funcion f;
   f.id = nuevo_id();
-  f.name = "f";
+  f.name = "50% ##x";  // user text, shown as it is
   f.body.push_back(bloque_asignar("y", "2"));
   f.body.insert(f.body.begin(), bloque_declarar("y", TipoDato::Entero));
   p.functions.push_back(std::move(f));
@@ -164,7 +164,7 @@ TEST(Barra, QueEjecutarSoloDetieneAlCambiar) {
   EXPECT_FALSE(b.app->alcance);
   ASSERT_TRUE(mano.clic("Qué ejecutar"));
   mano.cuadro();
-  ASSERT_TRUE(mano.clic("Sólo la función f"));
+  ASSERT_TRUE(mano.clic("Sólo la función 50% ##x"));
   EXPECT_FALSE(b.app->ejecucion);
   ASSERT_TRUE(b.app->alcance);
   EXPECT_EQ(*b.app->alcance, b.app->programa.functions[1].id);
