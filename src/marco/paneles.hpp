@@ -131,12 +131,14 @@ ImU32 color_tipo_traza(TipoTraza tipo);
 // The console, `alto` points high (46 when minimised) and as wide as the room
 // left: minimised row, or header, counters and the line list.
 void dibujar_consola(App& app, float alto);
-// The call frames of the run as cards, the innermost first.
-void dibujar_pila_llamadas(const SesionEjecucion& run);
+// The call frames of the run as cards, the innermost first, `ancho` wide
+// (0: all the available width).
+void dibujar_pila_llamadas(const SesionEjecucion& run, float ancho = 0);
 // The trace rows; a clicked row's block id is put in `clic`. Call it inside
 // a scroll area: rows outside its visible part are only allocated.
 void dibujar_traza(const SesionEjecucion& run, std::optional<std::string>& clic);
-// The code tab: the title with "Copiar" and the read-only pseudocode.
-void mostrar_codigo(App& app, const std::string& pseudocodigo);
+// The code tab: the title with "Copiar" and the read-only pseudocode, `ancho`
+// × `alto` points in all (0: the rest of the region).
+void mostrar_codigo(App& app, const std::string& pseudocodigo, float ancho = 0, float alto = 0);
 
 }  // namespace tesmora

@@ -69,9 +69,8 @@ std::vector<Celda> celdas_arreglo(const VariableVisible& v, float ancho, float* 
 }
 
 // One card: header, then one row per variable. Returns nothing; advances the cursor.
-void dibujar_variables(const MarcoLlamadaVisible& marco, float opacidad, std::size_t posicion, std::size_t n,
-                       const ValoresPrevios& previos, bool hay_previos) {
-  const float w = ImGui::GetContentRegionAvail().x;
+void dibujar_variables(const MarcoLlamadaVisible& marco, float w, float opacidad, std::size_t posicion,
+                       std::size_t n, const ValoresPrevios& previos, bool hay_previos) {
   const ImVec2 a = ImGui::GetCursorScreenPos();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const Letra nombre_fn{Familia::Negrita, 13.5f};
@@ -152,16 +151,17 @@ void dibujar_variables(const MarcoLlamadaVisible& marco, float opacidad, std::si
 
 }  // namespace
 
-void dibujar_pila_llamadas(const SesionEjecucion& run) {
+void dibujar_pila_llamadas(const SesionEjecucion& run, float ancho) {
   const std::size_t n = run.marcos.size();
   if (n == 0) return;
+  const float w = ancho > 0 ? ancho : ImGui::GetContentRegionAvail().x;
   const ValoresPrevios previos = valores_previos(run.marcos_previos);
   const bool hay_previos = !run.marcos_previos.empty();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 10));
   for (std::size_t pos = 0; pos < n; ++pos) {
     const MarcoLlamadaVisible& m = run.marcos[n - 1 - pos];
     ImGui::PushID(static_cast<int>(pos));
-    dibujar_variables(m, pos == 0 ? 1.0f : 0.55f, pos, n, previos, hay_previos);
+    dibujar_variables(m, w, pos == 0 ? 1.0f : 0.55f, pos, n, previos, hay_previos);
     ImGui::PopID();
   }
   ImGui::PopStyleVar();
@@ -210,10 +210,11 @@ void dibujar_traza(const SesionEjecucion& run, std::optional<std::string>& clic)
   ImGui::PopStyleVar();
 }
 
-void mostrar_codigo(App& app, const std::string& pseudocodigo) {
+void mostrar_codigo(App& app, const std::string& pseudocodigo, float ancho, float alto) {
   // Header row: the section title, "Copiar" at the right end.
-  const float w = ImGui::GetContentRegionAvail().x;
+  const float w = ancho > 0 ? ancho : ImGui::GetContentRegionAvail().x;
   const ImVec2 inicio = ImGui::GetCursorScreenPos();
+  const float fin = inicio.y + (alto > 0 ? alto : ImGui::GetContentRegionAvail().y);
   const float alto_fila = 32;
   const ImVec2 mt = ui::medir(Familia::Proporcional, 13.0f, "Pseudocódigo (PSeInt)");
   ImGui::SetCursorScreenPos(ImVec2(inicio.x, inicio.y + (alto_fila - mt.y) / 2));
@@ -226,7 +227,7 @@ void mostrar_codigo(App& app, const std::string& pseudocodigo) {
   }
   ImGui::SetCursorScreenPos(ImVec2(inicio.x, inicio.y + alto_fila + 8));
   // The text, read-only, in a scroll area in both directions.
-  const ImVec2 resto = ImGui::GetContentRegionAvail();
+  const ImVec2 resto(w, fin - ImGui::GetCursorScreenPos().y);
   ImGui::BeginChild("##codigo", ImVec2(std::max(resto.x, 1.0f), std::max(resto.y, 1.0f)), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   empujar_fuente(Familia::Proporcional, 13.0f);
