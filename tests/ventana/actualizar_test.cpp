@@ -78,6 +78,8 @@ TEST(Actualizar, ElRespaldoSeEscribeUnaVez800msTrasLaUltimaEdicion) {
 
 TEST(Actualizar, UnIdleNoPideRepintados) {
   Banco b;
+  // The full console's dot grid moves every 300 ms; minimised it is still.
+  b.app->ajustes.consola_min = true;
   b.cuadro();
   b.avanzar(5s);
   b.cuadro();
@@ -85,6 +87,12 @@ TEST(Actualizar, UnIdleNoPideRepintados) {
   b.cuadro();
   EXPECT_TRUE(b.ventana.repintados.empty());
   b.app->avisar("hola", false);
+  b.cuadro();
+  EXPECT_EQ(b.ventana.repintados, std::vector<std::chrono::nanoseconds>{300ms});
+  b.avanzar(5s);
+  b.cuadro();
+  b.app->ajustes.consola_min = false;
+  b.ventana.repintados.clear();
   b.cuadro();
   EXPECT_EQ(b.ventana.repintados, std::vector<std::chrono::nanoseconds>{300ms});
 }
