@@ -127,6 +127,29 @@ struct Confirmacion {
   bool peligro = false;  // the confirming button is a danger button
 };
 
+// The block dialog's state: a working copy of the block (only its content is
+// edited) and whether the block was inserted just before the dialog opened.
+struct DialogoBloque {
+  Bloque bloque;
+  bool es_nuevo = false;
+  bool recien_abierto = true;  // no frame of the dialog has been drawn yet
+};
+// The function dialog's state: a working copy of the function (name,
+// parameters, return type and variable; its body only lists variable names)
+// and whether the function is not in the program yet ("Nueva función").
+struct DialogoFuncion {
+  Funcion funcion;
+  bool es_nueva = false;
+};
+// The breakpoint dialog's state: the block's id, the "Pausar en este bloque"
+// switch and the condition being typed.
+struct DialogoPunto {
+  IdBloque bloque;
+  bool activo = true;
+  std::string condicion;
+  bool recien_abierto = true;  // no frame of the dialog has been drawn yet
+};
+
 // The right panel's tab.
 enum class PestanaDerecha : std::uint8_t { Variables = 0, Agente = 1, Traza = 2, Codigo = 3, Referencia = 4 };
 
@@ -279,13 +302,11 @@ class App {
   bool enfocar_entrada = false;
 
   // --- dialogs and notices ---
-  std::optional<Bloque> bloque_editado;  // block dialog's working copy
-  bool bloque_nuevo = false;             // it was inserted just before the dialog opened
-  std::optional<Funcion> funcion_editada;
-  bool funcion_nueva = false;
-  std::optional<IdBloque> punto_bloque;  // breakpoint dialog's block
-  bool punto_activo = false;
-  std::string punto_condicion;
+  // A dialog is open exactly while its field is set. Openers only fill the
+  // field; the dialogs are drawn and applied by mostrar_dialogos.
+  std::optional<DialogoBloque> bloque_editado;
+  std::optional<DialogoFuncion> funcion_editada;
+  std::optional<DialogoPunto> punto_editado;
   std::optional<Confirmacion> confirmacion;
   bool mostrar_ayuda = false;
   std::optional<Aviso> aviso;
@@ -400,8 +421,24 @@ class App {
   // notice, then the panels, the pop-up menu and its command, the dialogs,
   // the drag label and the notice toast. Needs a current toolkit frame.
   void update(Ventana& ventana);
-  // Lays out the open dialog windows (dialogos/).
+  // Lays out the open dialog windows and applies their results (dialogos/).
   void mostrar_dialogos();
+  // Dialog openers: fill the dialog's state, replacing an earlier one.
+  // The block dialog for the block with that id (nothing when none has it).
+  void editar_bloque(const IdBloque& id);
+  // The function dialog for a copy of that function.
+  void editar_funcion(const Funcion& funcion);
+  // The function dialog for a new function "Funcion{n}" (n the smallest free number).
+  void nueva_funcion();
+  // The breakpoint dialog for that block: switch on, the block's condition.
+  void editar_punto(const IdBloque& id);
+  // Dialog results, applied once per frame after the dialog was drawn; the
+  // state is taken out of App first and goes back when the dialog stays open
+  // (neither accepted nor cancelled). Accept wins over cancel.
+  void aplicar_dialogo_bloque(DialogoBloque dialogo, bool aceptar, bool cancelar);
+  void aplicar_dialogo_funcion(DialogoFuncion dialogo, bool aceptar, bool cancelar);
+  void aplicar_confirmacion(Confirmacion confirmacion, bool confirmar, bool cancelar);
+  void aplicar_dialogo_punto(DialogoPunto dialogo, bool aceptar, bool cancelar, bool quitar);
   // Esc while the agent works: cancels the turn and says so in the chat.
   void detener_agente();
   // New, example, open (dialog or path), delete a function: asks first when

@@ -45,7 +45,7 @@ void App::detener_agente() {
 }
 
 bool dialogo_abierto(const App& app) {
-  return app.bloque_editado || app.funcion_editada || app.confirmacion || app.punto_bloque;
+  return app.bloque_editado || app.funcion_editada || app.confirmacion || app.punto_editado;
 }
 
 void atender_atajos(App& app) {
@@ -124,12 +124,7 @@ void atender_atajos(App& app) {
     if (auto id = seleccionado()) app.eliminar_bloque(*id);
   }
   if (alguna({GLFW_KEY_ENTER, GLFW_KEY_KP_ENTER})) {
-    if (auto id = seleccionado()) {
-      if (const Bloque* b = buscar_bloque_en_funciones(app.programa.functions, *id)) {
-        app.bloque_editado = b->clonar();
-        app.bloque_nuevo = false;
-      }
-    }
+    if (auto id = seleccionado()) app.editar_bloque(*id);
   }
   if (cmd && pulsada(GLFW_KEY_D)) {
     if (auto id = seleccionado()) app.duplicar_bloque(*id);

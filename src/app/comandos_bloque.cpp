@@ -27,10 +27,7 @@ void App::eliminar_bloque(const IdBloque& id) {
 }
 
 void App::insertar_bloque(const Ubicacion& donde, Bloque bloque, bool abrir_editor) {
-  if (abrir_editor) {
-    bloque_editado = bloque.clonar();
-    bloque_nuevo = true;
-  }
+  if (abrir_editor) bloque_editado = DialogoBloque{bloque.clonar(), true};
   guardar_deshacer();
   IdBloque id = bloque.id;
   ListaBloques lista;
@@ -88,7 +85,6 @@ void App::pegar_bloque() {
   IdBloque id = copia.id;
   agregar_bloque(std::move(copia));
   bloque_editado.reset();
-  bloque_nuevo = false;
   seleccion = std::move(id);
 }
 
@@ -101,12 +97,7 @@ void App::alternar_punto(const IdBloque& id) {
 }
 
 AccionPendiente accion_editar_bloque(IdBloque id) {
-  return [id = std::move(id)](App& app) {
-    if (const Bloque* b = buscar_bloque_en_funciones(app.programa.functions, id)) {
-      app.bloque_editado = b->clonar();
-      app.bloque_nuevo = false;
-    }
-  };
+  return [id = std::move(id)](App& app) { app.editar_bloque(id); };
 }
 
 AccionPendiente accion_cortar(IdBloque id) {
@@ -134,19 +125,11 @@ AccionPendiente accion_eliminar(IdBloque id) {
 }
 
 AccionPendiente accion_punto_interrupcion(IdBloque id) {
-  return [id = std::move(id)](App& app) {
-    const Bloque* b = buscar_bloque_en_funciones(app.programa.functions, id);
-    app.punto_condicion = b ? b->breakpointCondition : std::string();
-    app.punto_activo = true;
-    app.punto_bloque = id;
-  };
+  return [id = std::move(id)](App& app) { app.editar_punto(id); };
 }
 
 AccionPendiente accion_editar_funcion(Funcion funcion) {
-  return [funcion = std::move(funcion)](App& app) {
-    app.funcion_editada = funcion.clonar();
-    app.funcion_nueva = false;
-  };
+  return [funcion = std::move(funcion)](App& app) { app.editar_funcion(funcion); };
 }
 
 AccionPendiente accion_insertar_bloque(Ubicacion donde, TipoBloque tipo) {

@@ -393,11 +393,9 @@ void App::mostrar_lienzo(Ventana& ventana) {
     const int veces = io.MouseClickedLastCount[0];
     if ((veces == 2 || veces == 3) && nodo_encima) {
       if (es_nodo_terminal(funcion, nodo_encima->id)) {
-        funcion_editada = funcion.clonar();
-        funcion_nueva = false;
-      } else if (const Bloque* b = buscar_bloque_en_funciones(programa.functions, nodo_encima->id)) {
-        bloque_editado = b->clonar();
-        bloque_nuevo = false;
+        editar_funcion(funcion);
+      } else {
+        editar_bloque(nodo_encima->id);
       }
     }
   }

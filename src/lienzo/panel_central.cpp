@@ -62,8 +62,7 @@ void encabezado(App& app) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", firma.c_str());
   ImGui::SameLine();
   if (dibujar_boton_icono(GLIFO_EDITAR, "Editar la función").clic) {
-    app.funcion_editada = f.clonar();
-    app.funcion_nueva = false;
+    app.editar_funcion(f);
   }
   bool ejecutar = false;
   if (!es_main) {

@@ -381,8 +381,8 @@ TEST(Bloques, AgregarTrasLaSeleccionOAlFinal) {
   EXPECT_EQ(si.yes[1].id, nuevo.id);
   EXPECT_EQ(app.seleccion, nuevo.id);
   ASSERT_TRUE(app.bloque_editado);
-  EXPECT_EQ(app.bloque_editado->id, nuevo.id);
-  EXPECT_TRUE(app.bloque_nuevo);
+  EXPECT_EQ(app.bloque_editado->bloque.id, nuevo.id);
+  EXPECT_TRUE(app.bloque_editado->es_nuevo);
   // Cancelling the new block's editor undoes the insertion.
   app.deshacer();
   EXPECT_EQ(app.programa, d.programa());
@@ -465,7 +465,6 @@ TEST(Bloques, CopiarYPegarTrasLaSeleccion) {
   EXPECT_EQ(app.seleccion, cuerpo[2].id);  // the second copy follows the first
   EXPECT_NE(cuerpo[1].id, cuerpo[2].id);
   EXPECT_FALSE(app.bloque_editado);
-  EXPECT_FALSE(app.bloque_nuevo);
 
   app.copiar_bloque("no-existe");
   EXPECT_FALSE(app.portapapeles);
@@ -496,28 +495,29 @@ TEST(Bloques, IrABloqueEliminarYMenus) {
 
   accion_editar_bloque(d.despues.id)(app);
   ASSERT_TRUE(app.bloque_editado);
-  EXPECT_EQ(app.bloque_editado->id, d.despues.id);
-  EXPECT_FALSE(app.bloque_nuevo);
+  EXPECT_EQ(app.bloque_editado->bloque.id, d.despues.id);
+  EXPECT_FALSE(app.bloque_editado->es_nuevo);
   app.bloque_editado.reset();
   accion_editar_bloque(d.si.id)(app);  // gone: nothing opens
   EXPECT_FALSE(app.bloque_editado);
 
   buscar_bloque_en_funciones_mut(app.programa.functions, d.despues.id)->breakpointCondition = "x > 3";
   accion_punto_interrupcion(d.despues.id)(app);
-  EXPECT_EQ(app.punto_bloque, d.despues.id);
-  EXPECT_EQ(app.punto_condicion, "x > 3");
-  EXPECT_TRUE(app.punto_activo);
+  ASSERT_TRUE(app.punto_editado);
+  EXPECT_EQ(app.punto_editado->bloque, d.despues.id);
+  EXPECT_EQ(app.punto_editado->condicion, "x > 3");
+  EXPECT_TRUE(app.punto_editado->activo);
   accion_punto_interrupcion("nada")(app);
-  EXPECT_EQ(app.punto_condicion, "");
+  EXPECT_EQ(app.punto_editado->condicion, "");
 
   accion_editar_funcion(d.otra)(app);
   ASSERT_TRUE(app.funcion_editada);
-  EXPECT_EQ(app.funcion_editada->id, d.otra.id);
-  EXPECT_FALSE(app.funcion_nueva);
+  EXPECT_EQ(app.funcion_editada->funcion.id, d.otra.id);
+  EXPECT_FALSE(app.funcion_editada->es_nueva);
 
   accion_insertar_bloque(Ubicacion{d.otra.id, std::nullopt, Rama::Cuerpo, 0}, TipoBloque::Para)(app);
   EXPECT_TRUE(app.programa.functions[1].body[0].contenido.es<C::Para>());
-  EXPECT_TRUE(app.bloque_nuevo);
+  EXPECT_TRUE(app.bloque_editado->es_nuevo);
   EXPECT_EQ(app.seleccion, app.programa.functions[1].body[0].id);
 }
 

@@ -90,8 +90,8 @@ TEST_F(PanelCentral, EditarFuncionYEjecutarSolaEsaFuncion) {
     abierto = app.funcion_editada.has_value();
   }
   ASSERT_TRUE(abierto);
-  EXPECT_EQ(app.funcion_editada->id, app.programa.functions[0].id);
-  EXPECT_FALSE(app.funcion_nueva);
+  EXPECT_EQ(app.funcion_editada->funcion.id, app.programa.functions[0].id);
+  EXPECT_FALSE(app.funcion_editada->es_nueva);
   app.funcion_editada.reset();
 
   // The other function: its run button starts a run of it alone, in step mode.

@@ -232,13 +232,13 @@ TEST(Clics, SeleccionMenusYEditores) {
   // Double click: the block editor on a copy, or the function editor.
   banco.clic(banco.nodo(x.d), 0, 2);
   ASSERT_TRUE(app.bloque_editado);
-  EXPECT_EQ(app.bloque_editado->id, x.d);
-  EXPECT_FALSE(app.bloque_nuevo);
+  EXPECT_EQ(app.bloque_editado->bloque.id, x.d);
+  EXPECT_FALSE(app.bloque_editado->es_nuevo);
   EXPECT_FALSE(app.funcion_editada);
   app.bloque_editado.reset();
   banco.clic(banco.nodo(x.main + ":start"), 0, 2);
   ASSERT_TRUE(app.funcion_editada);
-  EXPECT_EQ(app.funcion_editada->id, x.main);
+  EXPECT_EQ(app.funcion_editada->funcion.id, x.main);
   EXPECT_FALSE(app.bloque_editado);
 }
 
@@ -316,7 +316,7 @@ TEST(Soltar, EntreListasDentroDeSiMismoYCopias) {
   EXPECT_TRUE(nuevo.contenido.es<ContenidoBloque::Entrada>());
   EXPECT_EQ(app.seleccion, nuevo.id);
   ASSERT_TRUE(app.bloque_editado);
-  EXPECT_TRUE(app.bloque_nuevo);
+  EXPECT_TRUE(app.bloque_editado->es_nuevo);
 
   // A block that is gone: nothing happens.
   const auto deshacer = app.pila_deshacer.size();

@@ -167,10 +167,11 @@ TEST(Atajos, BloqueSeleccionado) {
   b.app->seleccion = x;
   b.teclas({GLFW_KEY_ENTER});
   ASSERT_TRUE(b.app->bloque_editado);
-  EXPECT_EQ(b.app->bloque_editado->id, x);
+  EXPECT_EQ(b.app->bloque_editado->bloque.id, x);
   b.teclas({GLFW_KEY_Z}, true);
   EXPECT_EQ(b.app->programa.functions[0].body.size(), 3u);
   b.app->bloque_editado.reset();
+  b.cuadro();  // the editor's field gives the keyboard back
 
   // Cut: removed with an undo step, kept in the block clipboard.
   b.teclas({GLFW_KEY_X}, true);

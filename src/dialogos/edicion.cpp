@@ -1,0 +1,81 @@
+#include "dialogos/edicion.hpp"
+
+#include <algorithm>
+
+#include "expr/expresion.hpp"
+#include "modelo/arbol.hpp"
+#include "texto/texto.hpp"
+
+namespace tesmora {
+
+void recoger_declarados(const ListaBloques& lista, std::vector<std::string>& nombres) {
+  visitar_bloques(lista, [&nombres](const Bloque& b) {
+    const auto* d = b.contenido.como<ContenidoBloque::Declarar>();
+    if (!d) return;
+    for (const std::string& pieza : dividir_por_comas(d->names)) {
+      std::string nombre(texto::recortar(pieza));
+      if (nombre.empty()) continue;
+      if (std::find(nombres.begin(), nombres.end(), nombre) == nombres.end()) nombres.push_back(std::move(nombre));
+    }
+  });
+}
+
+std::vector<std::string> nombres_de_funcion(const Funcion& funcion) {
+  std::vector<std::string> nombres;
+  for (const Param& p : funcion.params) nombres.push_back(p.name);
+  recoger_declarados(funcion.body, nombres);
+  return nombres;
+}
+
+std::optional<std::string> validar_funcion(const Funcion& copia, const std::vector<Funcion>& funciones) {
+  if (!es_identificador(copia.name)) return "Nombre de función inválido";
+  const std::string minusculas = texto::minusculas(copia.name);
+  for (const Funcion& f : funciones) {
+    if (f.id != copia.id && texto::minusculas(f.name) == minusculas) return "Ya existe una función con ese nombre";
+  }
+  for (const Param& p : copia.params) {
+    if (!es_identificador(p.name)) return "Hay un parámetro con nombre inválido";
+  }
+  if (copia.returnType != TipoRetorno::Ninguno && !es_identificador(copia.returnVar)) {
+    return "Indique la variable que se retorna";
+  }
+  return std::nullopt;
+}
+
+void RenombrarLlamadas::operator()(Bloque& bloque) const {
+  auto* c = bloque.contenido.como<ContenidoBloque::Llamar>();
+  if (c && texto::minusculas(c->name) == texto::minusculas(antes)) c->name = despues;
+}
+
+void renombrar_llamadas(std::vector<Funcion>& funciones, const std::string& antes, const std::string& despues) {
+  const RenombrarLlamadas visitante{antes, despues};
+  for (Funcion& f : funciones) visitar_bloques_mut(f.body, visitante);
+}
+
+bool reemplazar_bloque(Bloque bloque, std::vector<Funcion>& funciones) {
+  Bloque* destino = buscar_bloque_en_funciones_mut(funciones, bloque.id);
+  if (!destino) return false;
+  *destino = std::move(bloque);
+  return true;
+}
+
+std::string nombre_funcion_nueva(const std::vector<Funcion>& funciones) {
+  for (unsigned n = 1;; ++n) {
+    std::string nombre = "Funcion" + std::to_string(n);
+    const std::string buscado = texto::minusculas(nombre);
+    const bool usado = std::any_of(funciones.begin(), funciones.end(),
+                                   [&](const Funcion& f) { return texto::minusculas(f.name) == buscado; });
+    if (!usado) return nombre;
+  }
+}
+
+Param parametro_nuevo(const std::vector<Param>& params) {
+  return Param{"p" + std::to_string(params.size() + 1), TipoDato::Entero, false};
+}
+
+void anadir_nombre(std::string& texto, std::string_view nombre) {
+  if (!texto.empty() && texto.back() != ' ') texto += ' ';
+  texto += nombre;
+}
+
+}  // namespace tesmora
