@@ -12,6 +12,7 @@
 #include "dialogos/piezas_internas.hpp"
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
+#include "marco/ui.hpp"
 
 namespace tesmora {
 namespace {
@@ -31,12 +32,12 @@ void espacio(float alto) { ImGui::Dummy(ImVec2(0, std::max(0.0f, alto - ImGui::G
 // A link at 12.5 points in green; true when clicked.
 bool enlace(const char* etiqueta, const char* direccion) {
   texto_con(Familia::Proporcional, 12.5f, rgb(0x16a34a), etiqueta);
-  const bool encima = ImGui::IsItemHovered();
-  if (encima) {
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    ImGui::SetTooltip("%s", direccion);
-  }
-  return encima && ImGui::IsMouseReleased(0) && ImGui::IsItemHovered();
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ImGui::SetCursorScreenPos(a);
+  const bool clic = ui::zona(etiqueta, ImVec2(b.x - a.x, b.y - a.y), etiqueta).clic;
+  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  ui::ayuda(direccion);
+  return clic;
 }
 
 // Centres the next item of that width in the available width.
@@ -83,6 +84,7 @@ const SeccionAyuda SECCIONES_AYUDA[8] = {
 
 void cuerpo_ayuda(float ancho, const Textura& logo) {
   const float w = ancho - 12;
+  const LimiteDerecho limite(ImGui::GetCursorScreenPos().x + w);
   ImGui::BeginGroup();
   ImGui::Dummy(ImVec2(w, 0));
   for (const SeccionAyuda& s : SECCIONES_AYUDA) {

@@ -10,7 +10,8 @@
 #include "dialogos/piezas_internas.hpp"
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
-#include "marco/controles.hpp"
+#include "marco/ui.hpp"
+#include "marco/widgets.hpp"
 
 namespace tesmora {
 namespace {
@@ -31,6 +32,7 @@ void estado(const std::optional<std::string>& mensaje, float hasta) {
     texto_con(Familia::Proporcional, 13.0f, rgb(0x16a34a), "Listo");
   }
   ImGui::EndGroup();
+  ui::registrar(mensaje ? *mensaje : "Listo", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
 // A status row: the status at the left, buttons of width `ancho_botones` at the right end.
@@ -54,8 +56,9 @@ void campo(const char* etiqueta, std::string& texto, bool foco) {
 
 void casilla(const char* etiqueta, bool& valor) {
   empujar_fuente(Familia::Proporcional, 14.0f);
-  ImGui::Checkbox(etiqueta, &valor);
+  const bool cambio = ImGui::Checkbox(etiqueta, &valor);
   ImGui::PopFont();
+  ui::de_ultimo(cambio, etiqueta);
 }
 
 void campos_bloque(C& c, bool primera, const std::vector<std::string>& nombres,
@@ -133,12 +136,16 @@ void campos_bloque(C& c, bool primera, const std::vector<std::string>& nombres,
     } else {
       ImGui::SetNextItemWidth(300);
       empujar_fuente(Familia::Proporcional, 14.0f);
-      if (ImGui::BeginCombo("##llamar", ll->name.empty() ? "— elegir —" : ll->name.c_str())) {
+      const bool abierto = ImGui::BeginCombo("##llamar", ll->name.empty() ? "— elegir —" : ll->name.c_str());
+      ui::de_ultimo(false, "Función");
+      if (abierto) {
         for (std::size_t i = 0; i < llamables.size(); ++i) {
           ImGui::PushID(static_cast<int>(i));
-          if (ImGui::Selectable(llamables[i].c_str(), llamables[i] == ll->name) && llamables[i] != ll->name) {
-            ll->name = llamables[i];
-          }
+          const bool elegido = ImGui::Selectable("##fila", llamables[i] == ll->name);
+          ui::de_ultimo(elegido, llamables[i]);
+          ImGui::SameLine(ImGui::GetStyle().FramePadding.x);
+          ui::texto(llamables[i]);
+          if (elegido && llamables[i] != ll->name) ll->name = llamables[i];
           ImGui::PopID();
         }
         ImGui::EndCombo();
@@ -178,6 +185,7 @@ void cuerpo_dialogo_bloque(float ancho, TipoBloque tipo_bloque, Bloque& copia_bl
                            bool& cancelar) {
   const float w = ancho - 12;
   ImGui::PushItemWidth(w);
+  const LimiteDerecho limite(ImGui::GetCursorScreenPos().x + w);
   ImGui::BeginGroup();
   ImGui::Dummy(ImVec2(w, 0));
   texto_con(Familia::Proporcional, 13.5f, texto_tenue(), descripcion_bloque(tipo_bloque), w);
@@ -186,9 +194,9 @@ void cuerpo_dialogo_bloque(float ancho, TipoBloque tipo_bloque, Bloque& copia_bl
   espacio(10);
   const float espacio_x = ImGui::GetStyle().ItemSpacing.x;
   fila_estado(w, mensaje_validacion, 96 * 2 + espacio_x, [&] {
-    if (boton("Cancelar", false, ImVec2(96, 36))) cancelar = true;
+    if (boton_dialogo("Cancelar", false, ImVec2(96, 36))) cancelar = true;
     ImGui::SameLine();
-    if (boton("Aceptar", true, ImVec2(96, 36))) aceptar = true;
+    if (boton_dialogo("Aceptar", true, ImVec2(96, 36))) aceptar = true;
   });
   ImGui::EndGroup();
   ImGui::PopItemWidth();
@@ -199,6 +207,7 @@ void cuerpo_dialogo_funcion(float ancho, bool es_main, Funcion& copia, const std
                             const std::optional<std::string>& mensaje_validacion, bool es_nueva, bool& aceptar,
                             bool& cancelar) {
   const float w = ancho - 12;
+  const LimiteDerecho limite(ImGui::GetCursorScreenPos().x + w);
   ImGui::BeginGroup();
   ImGui::Dummy(ImVec2(w, 0));
   texto_con(Familia::Proporcional, 13.5f, texto_tenue(),
@@ -219,11 +228,9 @@ void cuerpo_dialogo_funcion(float ancho, bool es_main, Funcion& copia, const std
       ImGui::SameLine();
       dibujar_selector_tipo(p.type);
       ImGui::SameLine();
-      empujar_fuente(Familia::Proporcional, 14.0f);
-      ImGui::Checkbox("[ ]", &p.isArray);
-      ImGui::PopFont();
+      casilla("[ ]", p.isArray);
       ImGui::SameLine();
-      if (dibujar_boton_icono(GLIFO_QUITAR, "Quitar")) quitar = i;
+      if (dibujar_boton_icono(GLIFO_QUITAR, "Quitar").clic) quitar = i;
       ImGui::PopID();
     }
     if (quitar) {
@@ -231,7 +238,7 @@ void cuerpo_dialogo_funcion(float ancho, bool es_main, Funcion& copia, const std
       ImGui::ClearActiveID();
       copia.params.erase(copia.params.begin() + static_cast<std::ptrdiff_t>(*quitar));
     }
-    if (boton(std::string(GLIFO_MAS) + "  Agregar parámetro", false)) copia.params.push_back(parametro_nuevo(copia.params));
+    if (boton_dialogo(std::string(GLIFO_MAS) + "  Agregar parámetro", false, ImVec2(0, 32), "Agregar parámetro")) copia.params.push_back(parametro_nuevo(copia.params));
     dibujar_etiqueta_campo("Tipo de retorno", "");
     dibujar_selector_retorno(copia.returnType);
     if (copia.returnType != TipoRetorno::Ninguno) {
@@ -244,10 +251,10 @@ void cuerpo_dialogo_funcion(float ancho, bool es_main, Funcion& copia, const std
   espacio(10);
   const float espacio_x = ImGui::GetStyle().ItemSpacing.x;
   fila_estado(w, mensaje_validacion, 96 * 2 + espacio_x, [&] {
-    if (boton("Cancelar", false, ImVec2(96, 36))) cancelar = true;
+    if (boton_dialogo("Cancelar", false, ImVec2(96, 36))) cancelar = true;
     ImGui::SameLine();
     ImGui::BeginDisabled(mensaje_validacion.has_value());
-    if (boton(es_nueva ? "Crear" : "Aceptar", true, ImVec2(96, 36))) aceptar = true;
+    if (boton_dialogo(es_nueva ? "Crear" : "Aceptar", true, ImVec2(96, 36))) aceptar = true;
     ImGui::EndDisabled();
   });
   ImGui::EndGroup();
@@ -256,6 +263,7 @@ void cuerpo_dialogo_funcion(float ancho, bool es_main, Funcion& copia, const std
 void cuerpo_dialogo_confirmar(float ancho, const Confirmacion& c, TeclasDialogo teclas, bool& confirmar,
                               bool& cancelar) {
   const float w = ancho - 12;
+  const LimiteDerecho limite(ImGui::GetCursorScreenPos().x + w);
   ImGui::BeginGroup();
   ImGui::Dummy(ImVec2(w, 0));
   texto_con(Familia::Proporcional, 13.5f, texto_tenue(), c.mensaje, w);
@@ -265,9 +273,9 @@ void cuerpo_dialogo_confirmar(float ancho, const Confirmacion& c, TeclasDialogo 
   ImGui::PopFont();
   const float espacio_x = ImGui::GetStyle().ItemSpacing.x;
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + w - ancho_boton - 100 - espacio_x);
-  if (boton("Cancelar", false, ImVec2(100, 36))) cancelar = true;
+  if (boton_dialogo("Cancelar", false, ImVec2(100, 36))) cancelar = true;
   ImGui::SameLine();
-  const bool pulsado = c.peligro ? boton_peligro(c.boton, ImVec2(100, 36)) : boton(c.boton, true, ImVec2(100, 36));
+  const bool pulsado = c.peligro ? boton_peligro(c.boton, ImVec2(100, 36)) : boton_dialogo(c.boton, true, ImVec2(100, 36));
   if (pulsado || teclas.enter) confirmar = true;
   ImGui::EndGroup();
 }
@@ -276,6 +284,7 @@ void cuerpo_dialogo_punto(float ancho, DialogoPunto& punto, const std::vector<st
                           const std::optional<std::string>& mensaje, bool tiene_punto, TeclasDialogo teclas,
                           bool& aceptar, bool& cancelar, bool& quitar) {
   const float w = ancho - 12;
+  const LimiteDerecho limite(ImGui::GetCursorScreenPos().x + w);
   ImGui::BeginGroup();
   ImGui::Dummy(ImVec2(w, 0));
   ImGui::PushItemWidth(w);
@@ -315,10 +324,10 @@ void cuerpo_dialogo_punto(float ancho, DialogoPunto& punto, const std::vector<st
       if (boton_peligro("Quitar", ImVec2(84, 36))) quitar = true;
       ImGui::SameLine();
     }
-    if (boton("Cancelar", false, ImVec2(96, 36))) cancelar = true;
+    if (boton_dialogo("Cancelar", false, ImVec2(96, 36))) cancelar = true;
     ImGui::SameLine();
     ImGui::BeginDisabled(bloqueado);
-    if (boton("Aceptar", true, ImVec2(96, 36))) aceptar = true;
+    if (boton_dialogo("Aceptar", true, ImVec2(96, 36))) aceptar = true;
     ImGui::EndDisabled();
   });
   ImGui::EndGroup();

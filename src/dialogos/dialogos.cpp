@@ -4,10 +4,12 @@
 // while the dialog stays open. Only the last open one, the top-most, hears
 // Enter and Esc.
 #include <imgui.h>
+#include <imgui_internal.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
 #include <string>
+#include <vector>
 
 #include "dialogos/dialogos.hpp"
 #include "dialogos/edicion.hpp"
@@ -131,6 +133,16 @@ void App::mostrar_dialogos() {
   if (confirmacion) dialogo_confirmar(*this, para(Cual::Confirmar), superior == Cual::Confirmar);
   if (punto_editado) dialogo_punto(*this, para(Cual::Punto), superior == Cual::Punto);
   if (mostrar_ayuda) ventana_ayuda(*this, superior == Cual::Ayuda);
+
+  // Pop-up lists (the call chooser) and tooltips opened inside a dialog stay
+  // in front of the dialog windows, which were brought forward this frame.
+  if (superior != Cual::Ninguno) {
+    std::vector<ImGuiWindow*> delante;
+    for (ImGuiWindow* w : GImGui->Windows) {
+      if (w->Active && (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip))) delante.push_back(w);
+    }
+    for (ImGuiWindow* w : delante) ImGui::BringWindowToDisplayFront(w);
+  }
 }
 
 }  // namespace tesmora

@@ -8,11 +8,13 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "dialogos/dialogos.hpp"
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
+#include "marco/ui.hpp"
 
 namespace tesmora {
 namespace {
@@ -56,10 +58,9 @@ bool boton_cerrar_dialogo() {
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(4);
   ImGui::PopFont();
-  if (ImGui::IsItemHovered()) {
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    ImGui::SetTooltip("Cerrar");
-  }
+  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  ui::de_ultimo(pulsado, "Cerrar");
+  ui::ayuda("Cerrar");
   return pulsado;
 }
 
@@ -138,6 +139,7 @@ bool marco_dialogo(const char* id, float tope, std::string_view ceja, std::strin
   bool cerrar = false;
   encabezado_dialogo(ancho, ceja, cerrar);
   texto_espaciado(titulo, Familia::Negrita, 24.0f, -0.6f);
+  ui::registrar(titulo, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   ImGui::Dummy(ImVec2(0, 4 - ImGui::GetStyle().ItemSpacing.y));
 
   // The scroll area takes the body's height of the previous frame, at most its cap.
@@ -149,6 +151,8 @@ bool marco_dialogo(const char* id, float tope, std::string_view ceja, std::strin
   cuerpo(ancho);
   const float contenido = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
   ImGui::EndChild();
+  // A body of another height settles in the next frame.
+  if (std::abs(std::max(contenido, 1.0f) - alto_previo) > 0.5f) ui::pedir_repintado(0);
   memoria->SetFloat(clave_alto, std::max(contenido, 1.0f));
   ImGui::PopStyleVar();  // item spacing
   ImGui::End();

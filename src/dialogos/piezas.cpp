@@ -5,6 +5,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "dialogos/dialogos.hpp"
@@ -12,6 +13,8 @@
 #include "dialogos/piezas_internas.hpp"
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
+#include "marco/ui.hpp"
+#include "marco/widgets.hpp"
 
 namespace tesmora {
 namespace {
@@ -22,10 +25,16 @@ constexpr std::size_t MAX_BOTONES_NOMBRE = 14;
 bool boton_nombre(const std::string& nombre) {
   empujar_fuente(Familia::Proporcional, 12.5f);
   const ImVec2 medida = ImGui::CalcTextSize(nombre.c_str(), nullptr, true);
-  const bool r = ImGui::Button(nombre.c_str(), ImVec2(medida.x + ImGui::GetStyle().FramePadding.x * 2,
-                                                      std::max(22.0f, medida.y + 4)));
+  ImGui::PushID(nombre.c_str());
+  const bool r = ImGui::Button("##nombre", ImVec2(medida.x + ImGui::GetStyle().FramePadding.x * 2,
+                                                 std::max(22.0f, medida.y + 4)));
+  ImGui::PopID();
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ImGui::GetWindowDrawList()->AddText(ImVec2((a.x + b.x - medida.x) / 2, (a.y + b.y - medida.y) / 2),
+                                      ImGui::GetColorU32(ImGuiCol_Text), nombre.c_str());
   ImGui::PopFont();
   if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  ui::de_ultimo(r, nombre);
   return r;
 }
 
@@ -60,28 +69,29 @@ void texto_con(Familia familia, float tamano, ImU32 color, std::string_view text
   ImGui::PopFont();
 }
 
+LimiteDerecho::LimiteDerecho(float derecha) : ventana_(ImGui::GetCurrentWindow()) {
+  antes_ = ventana_->ContentRegionRect.Max.x;
+  antes_trabajo_ = ventana_->WorkRect.Max.x;
+  ventana_->ContentRegionRect.Max.x = std::min(antes_, derecha);
+  ventana_->WorkRect.Max.x = std::min(antes_trabajo_, derecha);
+}
+
+LimiteDerecho::~LimiteDerecho() {
+  ventana_->ContentRegionRect.Max.x = antes_;
+  ventana_->WorkRect.Max.x = antes_trabajo_;
+}
+
 bool campo_texto_dialogo(const char* id, std::string& texto, std::string_view ayuda, std::string_view pista,
                          float tamano, float ancho) {
-  empujar_fuente(Familia::Proporcional, tamano);
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, fondo());
-  ImGui::PushStyleColor(ImGuiCol_TextDisabled, texto_pista());
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 8));
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-  ImGui::SetNextItemWidth(ancho > 0 ? ancho : ImGui::CalcItemWidth());
-  const std::string p(pista);
-  const bool cambio = ImGui::InputTextWithHint(id, p.c_str(), &texto);
-  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  if (ImGui::IsItemActive()) {
-    ImGui::GetWindowDrawList()->AddRect(a, b, acento(), 4.0f, 0, 1.5f);
-  } else if (ImGui::IsItemHovered()) {
-    ImGui::GetWindowDrawList()->AddRect(a, b, borde(), 4.0f, 0, 1.0f);
-  }
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor(2);
-  ImGui::PopFont();
-  if (!ayuda.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(ayuda).c_str());
-  return cambio;
+  std::optional<LimiteDerecho> limite;
+  if (ancho > 0) limite.emplace(ImGui::GetCursorScreenPos().x + ancho);
+  return dibujar_campo_texto(id, texto, ayuda, pista, tamano).cambio;
+}
+
+bool boton_dialogo(std::string_view texto, bool destacado, ImVec2 minimo, std::string_view nombre) {
+  const bool r = boton(texto, destacado, minimo);  // named after its label
+  if (!nombre.empty()) ui::de_ultimo(r, nombre);
+  return r;
 }
 
 bool boton_peligro(std::string_view texto, ImVec2 minimo) {
@@ -101,6 +111,7 @@ bool boton_peligro(std::string_view texto, ImVec2 minimo) {
   ImGui::PopStyleColor(4);
   ImGui::PopFont();
   if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  ui::de_ultimo(r, texto);
   return r;
 }
 
@@ -153,7 +164,7 @@ void selector(T& valor, const T (&valores)[N], const char* const (&nombres)[N]) 
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
   for (std::size_t i = 0; i < N; ++i) {
     if (i > 0) ImGui::SameLine();
-    if (boton(nombres[i], valor == valores[i], ImVec2(72, 30))) valor = valores[i];
+    if (boton_dialogo(nombres[i], valor == valores[i], ImVec2(72, 30))) valor = valores[i];
   }
   ImGui::PopStyleVar();
 }
@@ -181,11 +192,9 @@ void dibujar_interruptor(bool& valor, std::string_view titulo, std::string_view 
   const std::string t(titulo);
   ImGui::PushID(t.c_str());
   const ImVec2 p = ImGui::GetCursorScreenPos();
-  if (ImGui::InvisibleButton("##interruptor", ImVec2(34, 20))) valor = !valor;
-  if (ImGui::IsItemHovered()) {
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    ImGui::SetTooltip("%s", t.c_str());
-  }
+  if (ui::zona("##interruptor", ImVec2(34, 20), titulo).clic) valor = !valor;
+  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  ui::ayuda(titulo);
   ImDrawList* lista = ImGui::GetWindowDrawList();
   const ImU32 pista = valor ? rgb(0x16a34a) : (OSCURO ? rgb(0x3a4540) : rgb(0xc4cbc7));
   lista->AddRectFilled(p, ImVec2(p.x + 34, p.y + 20), pista, 10.0f);

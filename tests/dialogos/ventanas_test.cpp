@@ -1,5 +1,6 @@
-// The dialog windows driven frame by frame: sizes, titles, the modal stack's
-// keys and closing rules.
+// The dialog windows driven frame by frame through App::update, worked by
+// the accessible names of their controls: sizes and titles, the modal
+// stack's keys and closing rules, and the bodies' own behaviour.
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
@@ -11,18 +12,270 @@ namespace tesmora {
 namespace {
 
 using prueba::Banco;
+using prueba::Mano;
+using C = ContenidoBloque;
 
 ImGuiWindow* ventana(const char* id) { return ImGui::FindWindowByName(id); }
 
-TEST(Ventanas, AnchoYAltoDelBloque) {
+// A program whose Main holds: declare x, assign x, and a second function.
+struct Fijo {
   Banco b;
-  const IdBloque id = b.app->programa.functions[0].body[0].id;
-  b.app->editar_bloque(id);
-  for (int i = 0; i < 3; ++i) b.cuadro();
-  ImGuiWindow* w = ventana(ID_DIALOGO_BLOQUE);
-  ASSERT_TRUE(w);
-  EXPECT_EQ(w->Size.x, 520 + 48);
-  EXPECT_LT(w->Size.y, 500) << w->Size.y;
+  Mano mano = b.mano();
+  Fijo() {
+    Programa p = Programa::nuevo();
+    p.functions[0].body.push_back(bloque_declarar("x, total", TipoDato::Entero));
+    p.functions[0].body.push_back(bloque_asignar("x", "1"));
+    Funcion suma;
+    suma.id = nuevo_id();
+    suma.name = "suma";
+    p.functions.push_back(std::move(suma));
+    b.app->reemplazar_programa(std::move(p), std::nullopt);
+    mano.cuadro();
+  }
+  App& app() { return *b.app; }
+  const Bloque& bloque(std::size_t i) { return app().programa.functions[0].body[i]; }
+  // Frames enough for the closing guard.
+  void asentar() { mano.cuadros(4); }
+};
+
+TEST(Ventanas, AnchosTitulosYCejas) {
+  Fijo f;
+  EXPECT_EQ(ancho_contenido(1440, TOPE_BLOQUE), 520);
+  EXPECT_EQ(ancho_contenido(500, TOPE_BLOQUE), 404);
+  f.app().editar_bloque(f.bloque(1).id);
+  f.asentar();
+  ASSERT_TRUE(ventana(ID_DIALOGO_BLOQUE));
+  EXPECT_EQ(ventana(ID_DIALOGO_BLOQUE)->Size.x, 520 + 48);
+  EXPECT_TRUE(f.mano.existe("Asignar"));
+  EXPECT_TRUE(f.mano.existe("Listo"));
+
+  // A narrow window: the content is the window's width less 96.
+  ImGui::GetIO().DisplaySize = ImVec2(500, 700);
+  f.mano.cuadros(2);
+  EXPECT_EQ(ventana(ID_DIALOGO_BLOQUE)->Size.x, 404 + 48);
+  EXPECT_LE(ventana(ID_DIALOGO_BLOQUE)->Size.y, 700 - 88 + 1);
+  ImGui::GetIO().DisplaySize = ImVec2(1440, 900);
+  f.mano.clic("Cancelar");
+  EXPECT_FALSE(f.app().bloque_editado);
+
+  // A function with an empty name is "Sin nombre"; a new one says so above.
+  f.app().nueva_funcion();
+  f.asentar();
+  EXPECT_TRUE(f.mano.existe("Funcion1"));
+  f.app().funcion_editada->funcion.name.clear();
+  f.mano.cuadro();
+  EXPECT_TRUE(f.mano.existe("Sin nombre"));
+  EXPECT_TRUE(f.mano.existe("Nombre de función inválido"));
+  EXPECT_FALSE(f.mano.buscar("Crear")->habilitado);
+  f.mano.clic("Cerrar");
+  EXPECT_FALSE(f.app().funcion_editada);
+
+  // A comment with no text has an empty caption: the breakpoint dialog says "Bloque".
+  f.app().insertar_bloque(Ubicacion{f.app().programa.functions[0].id, std::nullopt, Rama::Cuerpo, 0},
+                          bloque_con(C::Comentario{""}), false);
+  f.app().editar_punto(f.bloque(0).id);
+  f.asentar();
+  EXPECT_TRUE(f.mano.existe("Bloque"));
+  EXPECT_EQ(ventana(ID_DIALOGO_PUNTO)->Size.x, 500 + 48);
+}
+
+TEST(Ventanas, CierreConFondoYEscSoloDesdeElCuartoCuadro) {
+  Fijo f;
+  f.app().editar_bloque(f.bloque(0).id);
+  // A backdrop click in the first frames is ignored.
+  f.mano.clic_en(ImVec2(30, 450));
+  EXPECT_TRUE(f.app().bloque_editado);
+  f.mano.cuadros(2);
+  f.mano.clic_en(ImVec2(30, 450));
+  EXPECT_FALSE(f.app().bloque_editado);
+  EXPECT_EQ(f.app().pila_deshacer.size(), 0u);  // cancelled: nothing changed
+
+  f.app().editar_bloque(f.bloque(0).id);
+  f.mano.tecla(GLFW_KEY_ESCAPE);
+  EXPECT_TRUE(f.app().bloque_editado);
+  f.mano.cuadros(3);
+  f.mano.tecla(GLFW_KEY_ESCAPE);
+  EXPECT_FALSE(f.app().bloque_editado);
+}
+
+TEST(Ventanas, EscYEnterSoloParaElDeArriba) {
+  Fijo f;
+  // The block dialog under the help window: Esc closes only the help.
+  f.app().editar_bloque(f.bloque(1).id);
+  f.app().mostrar_ayuda = true;
+  f.asentar();
+  f.mano.tecla(GLFW_KEY_ESCAPE);
+  EXPECT_FALSE(f.app().mostrar_ayuda);
+  ASSERT_TRUE(f.app().bloque_editado);
+  // Now the block dialog is the top-most one.
+  f.asentar();
+  f.mano.tecla(GLFW_KEY_ESCAPE);
+  EXPECT_FALSE(f.app().bloque_editado);
+
+  // A confirmation over a block dialog: Enter confirms the question only,
+  // it does not also accept the block.
+  f.app().guardar_deshacer();
+  f.app().marcar_cambio();
+  f.app().editar_bloque(f.bloque(1).id);
+  f.asentar();
+  f.app().bloque_editado->bloque.contenido.como<C::Asignar>()->expr = "2";
+  f.app().pedir_accion_archivo(AccionArchivo{AccionArchivo::Nuevo{}});
+  f.mano.tecla(GLFW_KEY_ENTER);
+  EXPECT_FALSE(f.app().confirmacion);
+  EXPECT_EQ(f.app().programa.title, "Programa sin título");  // the new program
+  EXPECT_TRUE(f.app().bloque_editado);                       // the block dialog did not hear it
+}
+
+TEST(Ventanas, EnterDelBloqueNoEnElPrimerCuadroNiConMayus) {
+  Fijo f;
+  const IdBloque id = f.bloque(1).id;
+  // The Enter that opens the editor (a shortcut on the selected block) does not accept it.
+  f.app().seleccion = id;
+  f.mano.tecla(GLFW_KEY_ENTER);
+  ASSERT_TRUE(f.app().bloque_editado);
+  // The first field has the keyboard, its text selected: typing replaces it.
+  f.mano.teclear("x5");
+  EXPECT_EQ(f.app().bloque_editado->bloque.contenido.como<C::Asignar>()->target, "x5");
+  f.mano.tecla(GLFW_KEY_ENTER, {.mayus = true});
+  EXPECT_TRUE(f.app().bloque_editado);
+  f.mano.tecla(GLFW_KEY_ENTER);
+  EXPECT_FALSE(f.app().bloque_editado);
+  EXPECT_EQ(f.bloque(1).contenido.como<C::Asignar>()->target, "x5");
+}
+
+TEST(Ventanas, BotonesDeNombreAgreganOReemplazan) {
+  Fijo f;
+  f.app().editar_bloque(f.bloque(1).id);
+  f.asentar();
+  // Typing in the expression, then a name button: the field shows the new text.
+  ASSERT_TRUE(f.mano.escribir("Expresión", " +"));
+  f.mano.clic("total");
+  EXPECT_EQ(f.app().bloque_editado->bloque.contenido.como<C::Asignar>()->expr, "1 + total");
+  // The field shows the new text: typing in it again goes on from there.
+  f.mano.escribir("Expresión", "9");
+  EXPECT_EQ(f.app().bloque_editado->bloque.contenido.como<C::Asignar>()->expr, "1 + total9");
+  f.mano.clic("Cancelar");
+
+  // An input block: the buttons under its target replace it.
+  f.app().insertar_bloque(Ubicacion{f.app().programa.functions[0].id, std::nullopt, Rama::Cuerpo, 2},
+                          bloque_entrada("algo", "", true), true);
+  f.asentar();
+  f.mano.clic("total");
+  EXPECT_EQ(f.app().bloque_editado->bloque.contenido.como<C::Entrada>()->target, "total");
+  f.mano.clic("Dato requerido");
+  EXPECT_FALSE(f.app().bloque_editado->bloque.contenido.como<C::Entrada>()->required);
+  f.mano.clic("Aceptar");
+  EXPECT_EQ(f.bloque(2).contenido.como<C::Entrada>()->target, "total");
+  EXPECT_FALSE(f.bloque(2).contenido.como<C::Entrada>()->required);
+}
+
+TEST(Ventanas, LlamarEligeFuncionOExplicaQueNoHay) {
+  Fijo f;
+  f.app().insertar_bloque(Ubicacion{f.app().programa.functions[0].id, std::nullopt, Rama::Cuerpo, 0},
+                          nuevo_bloque(TipoBloque::Llamar), true);
+  f.asentar();
+  f.mano.clic("Función");
+  f.mano.mover("suma");  // the list shows from its second frame
+  f.mano.clic("suma");
+  EXPECT_EQ(f.app().bloque_editado->bloque.contenido.como<C::Llamar>()->name, "suma");
+  f.mano.clic("Aceptar");
+  EXPECT_EQ(f.bloque(0).contenido.como<C::Llamar>()->name, "suma");
+
+  // With only Main there is nothing to choose; the arguments stay.
+  f.app().programa.functions.pop_back();
+  f.app().editar_bloque(f.bloque(0).id);
+  f.asentar();
+  EXPECT_FALSE(f.mano.existe("Función"));
+  EXPECT_TRUE(f.mano.existe("Argumentos"));
+}
+
+TEST(Ventanas, FuncionParametrosYRetorno) {
+  Fijo f;
+  f.app().editar_funcion(f.app().programa.functions[1]);
+  f.asentar();
+  for (int i = 0; i < 3; ++i) {
+    f.mano.clic("Agregar parámetro");
+    f.mano.cuadros(3);  // the window grows around the new row
+  }
+  const auto& ps = f.app().funcion_editada->funcion.params;
+  ASSERT_EQ(ps.size(), 3u);
+  EXPECT_EQ(ps[2].name, "p3");
+  f.mano.clic("Quitar");  // the last row's
+  f.mano.cuadros(3);
+  EXPECT_EQ(f.app().funcion_editada->funcion.params.size(), 2u);
+  f.mano.clic("Entero");  // the return type picker is drawn last
+  f.mano.cuadros(3);
+  EXPECT_EQ(f.app().funcion_editada->funcion.returnType, TipoRetorno::Entero);
+  EXPECT_TRUE(f.mano.existe("Indique la variable que se retorna"));
+  f.mano.clic("p2");  // the names of the copy, its new parameters included
+  EXPECT_EQ(f.app().funcion_editada->funcion.returnVar, "p2");
+  f.mano.clic("Aceptar");
+  EXPECT_FALSE(f.app().funcion_editada);
+  EXPECT_EQ(f.app().programa.functions[1].returnVar, "p2");
+
+  // Main: only the disabled name field, no parameter rows.
+  f.app().editar_funcion(f.app().programa.functions[0]);
+  f.asentar();
+  EXPECT_FALSE(f.mano.buscar("Nombre de la función")->habilitado);
+  EXPECT_FALSE(f.mano.existe("Agregar parámetro"));
+}
+
+TEST(Ventanas, PuntoConCondicionInvalidaNoAcepta) {
+  Fijo f;
+  const IdBloque id = f.bloque(1).id;
+  f.app().editar_punto(id);
+  f.asentar();
+  EXPECT_FALSE(f.mano.existe("Quitar"));  // the block has no breakpoint yet
+  ASSERT_TRUE(f.mano.escribir("Condición de paro", "x = ("));
+  f.mano.cuadro();  // the message of what was typed
+  EXPECT_FALSE(f.mano.existe("Listo"));
+  EXPECT_FALSE(f.mano.buscar("Aceptar")->habilitado);
+  f.mano.tecla(GLFW_KEY_ENTER);
+  ASSERT_TRUE(f.app().punto_editado);
+  f.mano.clic("Aceptar");
+  ASSERT_TRUE(f.app().punto_editado);
+
+  // Switch off: the message stays but "Aceptar" removes the breakpoint.
+  f.mano.clic("Pausar en este bloque");
+  EXPECT_TRUE(f.mano.buscar("Aceptar")->habilitado);
+  f.mano.clic("Pausar en este bloque");
+  f.app().punto_editado->condicion = "  x = 5  ";
+  f.mano.cuadro();
+  f.mano.tecla(GLFW_KEY_ENTER);
+  EXPECT_FALSE(f.app().punto_editado);
+  EXPECT_TRUE(f.bloque(1).breakpoint);
+  EXPECT_EQ(f.bloque(1).breakpointCondition, "x = 5");
+
+  f.app().editar_punto(id);
+  f.asentar();
+  f.mano.clic("Quitar");
+  EXPECT_FALSE(f.bloque(1).breakpoint);
+  EXPECT_EQ(f.bloque(1).breakpointCondition, "");
+
+  // The block disappears: the dialog closes without drawing.
+  f.app().editar_punto("no-existe");
+  f.mano.cuadro();
+  EXPECT_FALSE(f.app().punto_editado);
+}
+
+TEST(Ventanas, AyudaEnAmbosTemas) {
+  Fijo f;
+  for (bool oscuro : {false, true}) {
+    f.app().ajustes.oscuro = oscuro;
+    f.app().mostrar_ayuda = true;
+    f.asentar();
+    EXPECT_TRUE(f.mano.existe("Cómo funciona"));
+    // The footer is below the sections: scroll the body down.
+    ImGuiWindow* w = ventana(ID_AYUDA);
+    ASSERT_TRUE(w);
+    f.mano.mover_a(ImVec2(w->Pos.x + w->Size.x / 2, w->Pos.y + w->Size.y / 2));
+    ImGui::GetIO().MouseWheel = -100;
+    f.mano.cuadros(2);
+    EXPECT_TRUE(f.mano.existe("Términos"));
+    EXPECT_TRUE(f.mano.existe("Privacidad"));
+    f.mano.clic("Cerrar");
+    EXPECT_FALSE(f.app().mostrar_ayuda);
+  }
 }
 
 }  // namespace
