@@ -29,21 +29,6 @@ const std::array<TeselaPaleta, 10> PALETA = {{
     {TipoBloque::Comentario, "Comentario", "Nota"},
 }};
 
-std::string nombre_funcion_nueva(const Programa& programa) {
-  for (unsigned n = 1;; ++n) {
-    std::string nombre = "Funcion" + std::to_string(n);
-    if (!buscar_funcion(programa.functions, nombre)) return nombre;
-  }
-}
-
-Funcion funcion_nueva(const Programa& programa) {
-  Funcion f;
-  f.id = nuevo_id();
-  f.name = nombre_funcion_nueva(programa);
-  f.returnType = TipoRetorno::Ninguno;
-  return f;
-}
-
 void cambiar_titulo(App& app, std::string titulo) {
   app.programa.title = std::move(titulo);
   app.marcar_cambio();
@@ -137,8 +122,7 @@ void dibujar_barra_izquierda(App& app, Ventana& ventana) {
     dibujar_titulo_seccion("Funciones");
     ImGui::SetCursorPos(ImVec2(x0 + ancho - 26, y));
     if (dibujar_boton_icono(GLIFO_MAS, "Nueva función")) {
-      app.funcion_editada = funcion_nueva(app.programa);
-      app.funcion_nueva = true;
+      app.nueva_funcion();
     }
   }
 
@@ -224,8 +208,7 @@ void dibujar_lista_funciones(App& app) {
   if (ver) app.funcion_visible = *ver;
   if (editar) {
     if (const Funcion* f = funcion_por_id(app.programa.functions, *editar)) {
-      app.funcion_editada = f->clonar();
-      app.funcion_nueva = false;
+      app.editar_funcion(*f);
     }
   }
   if (eliminar) {

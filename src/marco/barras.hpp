@@ -34,12 +34,6 @@ extern const std::array<TeselaPaleta, 10> PALETA;
 inline constexpr const char* PISTA_PALETA =
     "Arrastre un bloque a un «+» del diagrama, o haga clic para agregarlo tras el bloque seleccionado.";
 
-// "Funcion{n}" with the first n from 1 that names no function of the program
-// (names compared without regard to case).
-std::string nombre_funcion_nueva(const Programa& programa);
-// The function "Nueva función" proposes: fresh id, that name, no parameters,
-// no return, empty body.
-Funcion funcion_nueva(const Programa& programa);
 // An edit of the title field: new title, change counter + 1, unsaved, backup
 // due 800 ms from now; no undo snapshot.
 void cambiar_titulo(App& app, std::string titulo);

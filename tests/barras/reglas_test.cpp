@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "../app/entorno_prueba.hpp"
+#include "dialogos/edicion.hpp"
 #include "marco/barras.hpp"
 #include "modelo/arbol.hpp"
 
@@ -114,13 +115,18 @@ TEST(Ocultables, TablaDeTiempos) {
 
 TEST(BarraIzquierda, NuevaFuncionBuscaElPrimerNombreLibreSinMayusculas) {
   Programa p = programa_con({funcion("Main"), funcion("Funcion1"), funcion("funcion2")});
-  EXPECT_EQ(nombre_funcion_nueva(p), "Funcion3");
+  EXPECT_EQ(nombre_funcion_nueva(p.functions), "Funcion3");
   p.functions.push_back(funcion("FUNCION3"));
   p.functions.push_back(funcion("Funcion5"));
-  EXPECT_EQ(nombre_funcion_nueva(p), "Funcion4");
-  EXPECT_EQ(nombre_funcion_nueva(programa_con({funcion("Main")})), "Funcion1");
+  EXPECT_EQ(nombre_funcion_nueva(p.functions), "Funcion4");
+  EXPECT_EQ(nombre_funcion_nueva(programa_con({funcion("Main")}).functions), "Funcion1");
 
-  const Funcion f = funcion_nueva(p);
+  EntornoPrueba e;
+  App app(e.entorno());
+  app.reemplazar_programa(p, std::nullopt);
+  app.nueva_funcion();
+  ASSERT_TRUE(app.funcion_editada && app.funcion_editada->es_nueva);
+  const Funcion f = app.funcion_editada->funcion;
   EXPECT_EQ(f.name, "Funcion4");
   EXPECT_EQ(f.id.size(), 8u);
   EXPECT_FALSE(funcion_por_id(p.functions, f.id));

@@ -69,8 +69,8 @@ TEST(BarraIzquierdaVentana, FilasDeFuncionesVerEditarYEliminar) {
   u.pulsar_y_soltar();
   u.pulsar_y_soltar();
   ASSERT_TRUE(b.app->funcion_editada);
-  EXPECT_EQ(b.app->funcion_editada->id, main.id);
-  EXPECT_FALSE(b.app->funcion_nueva);
+  EXPECT_EQ(b.app->funcion_editada->funcion.id, main.id);
+  EXPECT_FALSE(b.app->funcion_editada->es_nueva);
 }
 
 TEST(BarraIzquierdaVentana, NuevaFuncionAbreElDialogoSinCambiarElPrograma) {
@@ -81,8 +81,8 @@ TEST(BarraIzquierdaVentana, NuevaFuncionAbreElDialogoSinCambiarElPrograma) {
   const auto version = b.app->version;
   ASSERT_TRUE(u.clic("Nueva función"));
   ASSERT_TRUE(b.app->funcion_editada);
-  EXPECT_EQ(b.app->funcion_editada->name, "Funcion3");
-  EXPECT_TRUE(b.app->funcion_nueva);
+  EXPECT_EQ(b.app->funcion_editada->funcion.name, "Funcion3");
+  EXPECT_TRUE(b.app->funcion_editada->es_nueva);
   EXPECT_EQ(b.app->programa.functions.size(), 3u);
   EXPECT_EQ(b.app->version, version);
 }
