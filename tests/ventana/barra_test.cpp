@@ -218,6 +218,10 @@ TEST(Barra, ZoomConTopesYPorcentaje) {
   EXPECT_TRUE(mano.existe("Salir de la vista amplia (F o Esc)"));
   ASSERT_TRUE(mano.clic("Ayuda"));
   EXPECT_TRUE(b.app->mostrar_ayuda);
+  // The help window's backdrop takes every click outside it: close it first.
+  mano.cuadros(3);
+  ASSERT_TRUE(mano.clic("Cerrar"));
+  EXPECT_FALSE(b.app->mostrar_ayuda);
   ASSERT_TRUE(mano.clic("Tema oscuro"));
   EXPECT_TRUE(b.app->ajustes.oscuro);
   mano.cuadro();

@@ -185,7 +185,7 @@ TEST(Menus, ElegirUnaCeldaInsertaYAbreElEditor) {
   ASSERT_EQ(b.app->programa.functions[0].body.size(), 3u);
   EXPECT_EQ(b.app->programa.functions[0].body[0].tipo(), TipoBloque::Mientras);
   ASSERT_TRUE(b.app->bloque_editado);
-  EXPECT_TRUE(b.app->bloque_nuevo);
+  EXPECT_TRUE(b.app->bloque_editado->es_nuevo);
 }
 
 TEST(Menus, LaAnchuraSigueALaFilaMasAnchaYVuelveAtras) {
