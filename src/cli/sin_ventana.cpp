@@ -1,5 +1,6 @@
 #include "cli/sin_ventana.hpp"
 
+#include "cli/json_salida.hpp"
 #include "ejecucion/sesion.hpp"
 #include "modelo/arbol.hpp"
 
@@ -69,34 +70,6 @@ const std::vector<VariableVisible>* variables_finales(const SesionEjecucion& ses
   return marcos.empty() ? nullptr : &marcos.back().variables;
 }
 
-// A JSON text value, written as the JSON documents of the command line write it.
-void escribir_texto(std::ostream& salida, const std::string& texto) {
-  salida << nlohmann::json(texto).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-void escribir_texto_o_nulo(std::ostream& salida, const std::optional<std::string>& texto) {
-  if (texto) escribir_texto(salida, *texto);
-  else salida << "null";
-}
-
-// An array of `n` items at `sangria` spaces, one per line as the pretty form
-// writes them; `item(i)` writes item i.
-template <typename F>
-void escribir_arreglo(std::ostream& salida, std::size_t n, int sangria, F&& item) {
-  if (n == 0) {
-    salida << "[]";
-    return;
-  }
-  const std::string dentro(static_cast<std::size_t>(sangria + 2), ' ');
-  salida << "[\n";
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) salida << ",\n";
-    salida << dentro;
-    item(i);
-  }
-  salida << '\n' << std::string(static_cast<std::size_t>(sangria), ' ') << ']';
-}
-
 }  // namespace
 
 ResultadoEjecucion ejecutar_sin_ventana(const Programa& programa, const std::vector<std::string>& entradas,
@@ -121,8 +94,14 @@ ResultadoEjecucion ejecutar_sin_ventana(const Programa& programa, const std::vec
     if (const auto* variables = variables_finales(sesion)) {
       for (const VariableVisible& v : *variables) r.variables_finales.push_back({v.elementos, v.nombre, v.valor});
     }
+    // A record's text is let go as soon as its line is made, so that the trace
+    // (tens of megabytes for a program that builds a long text) is never held
+    // twice.
     r.traza.reserve(sesion.traza.size());
-    for (const RegistroTraza& t : sesion.traza) r.traza.push_back(linea_traza(t.paso, t.funcion, t.texto));
+    for (RegistroTraza& t : sesion.traza) {
+      r.traza.push_back(linea_traza(t.paso, t.funcion, t.texto));
+      std::string().swap(t.texto);
+    }
   }  // releasing the run closes its command channel and ends the interpreter thread
   return r;
 }
@@ -132,62 +111,86 @@ std::string escribir_ejecucion_sin_ventana(std::ostream& salida, const Programa&
                                            const std::optional<std::string>& funcion) {
   auto [sesion, usadas] = correr(programa, entradas, max_pasos, funcion);
   const std::string estado = nombre_estado(sesion.estado);
-  // The members in ascending key order, laid out as json_bonito lays them out.
-  salida << "{\n  \"consola\": ";
-  escribir_arreglo(salida, sesion.consola.size(), 2, [&](std::size_t i) {
-    const LineaConsola& l = sesion.consola[i];
-    salida << "{\n      \"texto\": ";
-    escribir_texto(salida, l.texto);
-    salida << ",\n      \"tipo\": \"" << texto_tipo_linea(l.tipo) << "\"\n    }";
-  });
-  salida << ",\n  \"entradas_usadas\": " << usadas << ",\n  \"error\": ";
-  if (sesion.estado == EstadoSesion::Detenida && sesion.error_final) {
-    salida << "{\n    \"bloque\": ";
-    escribir_texto(salida, sesion.error_final->bloque);
-    salida << ",\n    \"mensaje\": ";
-    escribir_texto(salida, sesion.error_final->mensaje);
-    salida << "\n  }";
-  } else {
-    salida << "null";
+  EscritorFlujoJson e(salida, false);
+  const auto texto_o_nulo = [&e](const std::optional<std::string>& t) {
+    if (t) {
+      e.texto(*t);
+    } else {
+      e.nulo();
+    }
+  };
+  // The members in ascending key order, as the tree of a_json() sorts them.
+  e.abrir_objeto();
+  e.clave("consola");
+  e.abrir_arreglo();
+  for (const LineaConsola& l : sesion.consola) {
+    e.abrir_objeto();
+    e.clave("texto");
+    e.texto(l.texto);
+    e.clave("tipo");
+    e.texto(texto_tipo_linea(l.tipo));
+    e.cerrar_objeto();
   }
-  salida << ",\n  \"estado\": \"" << estado << "\",\n  \"pasos\": " << sesion.pasos << ",\n  \"pide\": ";
+  e.cerrar_arreglo();
+  e.clave("entradas_usadas");
+  e.entero(usadas);
+  e.clave("error");
+  if (sesion.estado == EstadoSesion::Detenida && sesion.error_final) {
+    e.abrir_objeto();
+    e.clave("bloque");
+    e.texto(sesion.error_final->bloque);
+    e.clave("mensaje");
+    e.texto(sesion.error_final->mensaje);
+    e.cerrar_objeto();
+  } else {
+    e.nulo();
+  }
+  e.clave("estado");
+  e.texto(estado);
+  e.clave("pasos");
+  e.entero(sesion.pasos);
+  e.clave("pide");
   if (sesion.pendiente) {
     const SolicitudEntrada& p = *sesion.pendiente;
-    salida << "{\n    \"mensaje\": ";
-    escribir_texto(salida, p.mensaje);
-    salida << ",\n    \"tipo\": ";
-    escribir_texto(salida, std::string(nombre_tipo_dato(p.tipo)));
-    salida << ",\n    \"variable\": ";
-    escribir_texto(salida, p.etiqueta);
-    salida << "\n  }";
+    e.abrir_objeto();
+    e.clave("mensaje");
+    e.texto(p.mensaje);
+    e.clave("tipo");
+    e.texto(nombre_tipo_dato(p.tipo));
+    e.clave("variable");
+    e.texto(p.etiqueta);
+    e.cerrar_objeto();
   } else {
-    salida << "null";
+    e.nulo();
   }
-  std::vector<const std::string*> salidas;
+  e.clave("salida");
+  e.abrir_arreglo();
   for (const LineaConsola& l : sesion.consola) {
-    if (l.tipo == TipoLinea::Salida) salidas.push_back(&l.texto);
+    if (l.tipo == TipoLinea::Salida) e.texto(l.texto);
   }
-  salida << ",\n  \"salida\": ";
-  escribir_arreglo(salida, salidas.size(), 2, [&](std::size_t i) { escribir_texto(salida, *salidas[i]); });
-  salida << ",\n  \"traza\": ";
-  escribir_arreglo(salida, sesion.traza.size(), 2, [&](std::size_t i) {
-    const RegistroTraza& t = sesion.traza[i];
-    escribir_texto(salida, linea_traza(t.paso, t.funcion, t.texto));
-  });
-  salida << ",\n  \"variables_finales\": ";
-  const auto* variables = variables_finales(sesion);
-  escribir_arreglo(salida, variables ? variables->size() : 0, 2, [&](std::size_t i) {
-    const VariableVisible& v = (*variables)[i];
-    salida << "{\n      \"elementos\": ";
-    escribir_arreglo(salida, v.elementos.size(), 6,
-                     [&](std::size_t k) { escribir_texto_o_nulo(salida, v.elementos[k]); });
-    salida << ",\n      \"nombre\": ";
-    escribir_texto(salida, v.nombre);
-    salida << ",\n      \"valor\": ";
-    escribir_texto_o_nulo(salida, v.valor);
-    salida << "\n    }";
-  });
-  salida << "\n}";
+  e.cerrar_arreglo();
+  e.clave("traza");
+  e.abrir_arreglo();
+  for (const RegistroTraza& t : sesion.traza) e.texto(linea_traza(t.paso, t.funcion, t.texto));
+  e.cerrar_arreglo();
+  e.clave("variables_finales");
+  e.abrir_arreglo();
+  if (const auto* variables = variables_finales(sesion)) {
+    for (const VariableVisible& v : *variables) {
+      e.abrir_objeto();
+      e.clave("elementos");
+      e.abrir_arreglo();
+      for (const auto& el : v.elementos) texto_o_nulo(el);
+      e.cerrar_arreglo();
+      e.clave("nombre");
+      e.texto(v.nombre);
+      e.clave("valor");
+      texto_o_nulo(v.valor);
+      e.cerrar_objeto();
+    }
+  }
+  e.cerrar_arreglo();
+  e.cerrar_objeto();
   return estado;
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
+
 namespace tesmora {
 namespace {
 
@@ -50,6 +53,78 @@ TEST(ResultadoEjecucion, NueveMiembrosEnOrden) {
   r.error = ResultadoEjecucion::Error{"", "La ejecuci\u00f3n se interrumpi\u00f3"};
   EXPECT_EQ(r.a_json()["error"], (nlohmann::json{{"bloque", ""}, {"mensaje", "La ejecuci\u00f3n se interrumpi\u00f3"}}));
   EXPECT_TRUE(r.a_json()["pide"].is_null());
+}
+
+// The piecewise writer must give the bytes of the tree's dump, invalid UTF-8
+// included: the texts of a run are whatever the program built.
+TEST(JsonSalida, TextosComoLosDelArbol) {
+  std::vector<std::string> textos = {
+      "", "llano", "\"\\/\b\f\n\r\t", std::string("\0\x01\x1f\x7f", 4), "\xc3\xb1\xe2\x87\x92\xf0\x9f\x98\x80",
+      "\xff", "\x80x", "a\xc3(b", "\xc3", "\xe2\x87", "\xf0\x9f\x98", "\xe0\x80\x80", "\xed\xa0\x80",
+      "\xf4\x90\x80\x80", "\xc0\xaf", "\xf5\x80", "\xe2\x87x\xe2", "\xf0\x9f\x98\xe2\x87\x92"};
+  std::mt19937 azar(7);
+  const char piezas[] = {'a', '"', '\\', '\n', '\x01', '\x7f', '\x80', '\xbf', '\xc2', '\xe0', '\xed', '\xf0', '\xf4', '\xff'};
+  for (int i = 0; i < 3000; ++i) {
+    std::string t;
+    const int largo = static_cast<int>(azar() % 12);
+    for (int j = 0; j < largo; ++j) t += piezas[azar() % sizeof piezas];
+    textos.push_back(t);
+  }
+  for (const std::string& t : textos) {
+    std::string escrito;
+    agregar_texto_json(escrito, t);
+    ASSERT_EQ(escrito, json_compacto(t)) << ::testing::PrintToString(t);
+  }
+}
+
+// Nesting, empty containers and every kind of value, in both forms; a
+// document far larger than the writer's buffer comes out whole.
+TEST(JsonSalida, EscritorPorPartesComoElArbol) {
+  const std::string largo = std::string(70000, 'x') + "\xc3\xb1\"";
+  nlohmann::json arbol = {{"a", nlohmann::json::array()},
+                          {"b", nlohmann::json::object()},
+                          {"c", {nullptr, true, false, 0, 18446744073709551615ull, "t", nlohmann::json::array()}},
+                          {"d", {{"x", {{"y", nlohmann::json::array({largo, largo})}}}}}};
+  const auto escribir = [&](EscritorFlujoJson& e) {
+    e.abrir_objeto();
+    e.clave("a");
+    e.abrir_arreglo();
+    e.cerrar_arreglo();
+    e.clave("b");
+    e.abrir_objeto();
+    e.cerrar_objeto();
+    e.clave("c");
+    e.abrir_arreglo();
+    e.nulo();
+    e.booleano(true);
+    e.booleano(false);
+    e.entero(0);
+    e.entero(18446744073709551615ull);
+    e.texto("t");
+    e.abrir_arreglo();
+    e.cerrar_arreglo();
+    e.cerrar_arreglo();
+    e.clave("d");
+    e.abrir_objeto();
+    e.clave("x");
+    e.abrir_objeto();
+    e.clave("y");
+    e.abrir_arreglo();
+    e.texto(largo);
+    e.texto(largo);
+    e.cerrar_arreglo();
+    e.cerrar_objeto();
+    e.cerrar_objeto();
+    e.cerrar_objeto();
+  };
+  for (const bool compacto : {false, true}) {
+    std::ostringstream flujo;
+    {
+      EscritorFlujoJson e(flujo, compacto);
+      escribir(e);
+    }
+    EXPECT_EQ(flujo.str(), compacto ? json_compacto(arbol) : json_bonito(arbol));
+  }
 }
 
 TEST(ResultadoEjecucion, LineaDeTraza) {
