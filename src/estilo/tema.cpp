@@ -33,6 +33,18 @@ constexpr ColorTema GRUPOS[] = {
     {rgb(0x5c6660), rgb(0x5c6660)},  // 6 comment
 };
 
+// The visible label without the icon glyphs (private-use characters), trimmed.
+std::string nombre_accesible(std::string_view texto) {
+  const std::string_view visible = texto.substr(0, texto.find("##"));
+  std::string r;
+  std::size_t pos = 0;
+  while (pos < visible.size()) {
+    const char32_t c = texto::siguiente(visible, pos);
+    if (c < 0xE000 || c > 0xF8FF) texto::agregar(r, c);
+  }
+  return std::string(texto::recortar(r));
+}
+
 int canal(double v) { return static_cast<int>(std::clamp(std::round(v), 0.0, 255.0)); }
 
 }  // namespace
@@ -132,20 +144,10 @@ void aplicar_tema(ImGuiContext* contexto, bool oscuro) {
 }
 
 void dibujar_sombra(ImDrawList* lista, ImVec2 min, ImVec2 max, float radio, std::uint8_t alfa) {
-  // A blur of 16 points approximated by eight widening, fading layers.
-  constexpr int CAPAS = 8;
-  constexpr float DESENFOQUE = 16.0f;
-  const ImVec2 desplazamiento(0, 4);
-  for (int i = CAPAS; i >= 1; --i) {
-    const float crecer = DESENFOQUE * 0.5f * static_cast<float>(i) / CAPAS;
-    const float peso = static_cast<float>(alfa) / CAPAS * 0.9f;
-    lista->AddRectFilled(ImVec2(min.x - crecer + desplazamiento.x, min.y - crecer + desplazamiento.y),
-                         ImVec2(max.x + crecer + desplazamiento.x, max.y + crecer + desplazamiento.y),
-                         IM_COL32(0, 0, 0, static_cast<int>(peso)), radio + crecer);
-  }
+  ui::sombra(lista, min, max, ui::Radios::todos(radio), ui::Sombra{ImVec2(0, 4), 16, alfa});
 }
 
-bool boton(std::string_view texto, bool destacado, ImVec2 tamano_minimo) {
+bool boton(std::string_view texto, bool destacado, ImVec2 tamano_minimo, std::string_view nombre) {
   const std::string etiqueta(texto);
   empujar_fuente(Familia::Proporcional, TAM_BOTON);
   const ImVec2 medida = ImGui::CalcTextSize(etiqueta.c_str(), nullptr, true);
@@ -159,8 +161,7 @@ bool boton(std::string_view texto, bool destacado, ImVec2 tamano_minimo) {
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
   const bool pulsado = ImGui::Button(etiqueta.c_str(), tamano);
-  // Its accessible name is the visible label.
-  ui::de_ultimo(pulsado, texto::recortar(texto.substr(0, texto.find("##"))));
+  ui::de_ultimo(pulsado, nombre.empty() ? nombre_accesible(texto) : nombre);
   if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(5);

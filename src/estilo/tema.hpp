@@ -58,8 +58,10 @@ void dibujar_sombra(ImDrawList* lista, ImVec2 min, ImVec2 max, float radio, std:
 
 // The themed text button: 13.5-point label, radius 4, always framed, at least
 // 32 high; `destacado` inverts it (fill tinta, label papel). The text is also
-// the widget's id (a "##" suffix works as usual). Returns true when clicked.
-bool boton(std::string_view texto, bool destacado, ImVec2 tamano_minimo = ImVec2(0, 32));
+// the widget's id (a "##" suffix works as usual). Its accessible name is
+// `nombre`, else the visible label without icon glyphs. Returns true when clicked.
+bool boton(std::string_view texto, bool destacado, ImVec2 tamano_minimo = ImVec2(0, 32),
+           std::string_view nombre = {});
 
 // Fill of a block shape of colour group 0-6 at an intensity: in the light
 // theme white moved towards the group's colour, in the dark theme papel moved

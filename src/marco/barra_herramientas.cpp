@@ -114,8 +114,8 @@ void palabra_producto(Fila& f) {
 
 // A themed text button at least 34 high, named `nombre`; true when clicked.
 ui::Respuesta boton_texto(std::string_view etiqueta, std::string_view nombre, bool destacado, float ancho_min = 0) {
-  const bool clic = boton(etiqueta, destacado, ImVec2(ancho_min, ALTO_BOTON));
-  return ui::de_ultimo(clic, nombre);
+  const bool clic = boton(etiqueta, destacado, ImVec2(ancho_min, ALTO_BOTON), nombre);
+  return ui::de_ultimo(clic);
 }
 
 float ancho_boton_texto(std::string_view etiqueta, float ancho_min = 0) {

@@ -267,3 +267,54 @@ TEST(Ui, ElIconoDeBloqueOcupaSiempre30por20) {
 
 }  // namespace
 }  // namespace tesmora
+
+namespace tesmora {
+namespace {
+
+// Whether a vertex of that colour was drawn in the host window this frame.
+bool hay_color(ImU32 color) {
+  ImGuiWindow* w = ImGui::FindWindowByName("##anfitrion");
+  if (!w) return false;
+  for (const ImDrawVert& v : w->DrawList->VtxBuffer) {
+    if (v.col == color) return true;
+  }
+  return false;
+}
+
+TEST(Ui, ColoresDeLosBotonesEnAmbosTemas) {
+  prueba::ContextoImGui c;
+  struct Caso {
+    bool oscuro;
+    bool deshabilitado;
+    std::vector<ImU32> colores;
+  };
+  // Active bar button: inverted; action button: its fill and icon square.
+  const Caso casos[] = {
+      {false, false, {rgb(0x0a0d0b), rgb(0xffffff), rgb(0x000000), rgb(0x16a34a)}},
+      {true, false, {rgb(0xe6ece8), rgb(0x121914), rgb(0x26302a), rgb(0x16a34a)}},
+      {false, true, {rgb(0x9aa19d), rgb(0x7fb893)}},
+      {true, true, {rgb(0x2a322d), rgb(0x7fb893), rgb(0x9ba7a0)}},
+  };
+  for (const Caso& k : casos) {
+    aplicar_tema(nullptr, k.oscuro);
+    int clics = 0;
+    prueba::Mano mano([&] {
+      c.cuadro([&] {
+        en_ventana([&] {
+          if (!k.deshabilitado) dibujar_boton_barra("\xee\x8f\xa8", "Ayuda", true, false);
+          ImGui::BeginDisabled(k.deshabilitado);
+          clics += dibujar_boton_accion("Ejecutar", "\xee\x81\x82", 128).clic;
+          ImGui::EndDisabled();
+        });
+      });
+    });
+    mano.fuera();
+    for (ImU32 col : k.colores) EXPECT_TRUE(hay_color(col)) << std::hex << col << " oscuro=" << k.oscuro;
+    mano.clic("Ejecutar");
+    EXPECT_EQ(clics, k.deshabilitado ? 0 : 1);
+  }
+  aplicar_tema(nullptr, false);
+}
+
+}  // namespace
+}  // namespace tesmora
