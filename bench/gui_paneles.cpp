@@ -75,4 +75,24 @@ void BM_PanelesEjecucion(benchmark::State& estado) {
 }
 BENCHMARK(BM_PanelesEjecucion)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// A whole window frame (bars, canvas, the right bar on the trace tab and the
+// full console) with that run, as the window draws it while the user watches.
+void BM_CuadroConTrazaYConsola(benchmark::State& estado) {
+  prueba::ContextoImGui contexto;
+  EntornoApp entorno;
+  entorno.variable = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  App app(std::move(entorno));
+  preparar_ejecucion(app);
+  app.ajustes.consola_min = false;
+  app.ajustes.fijo_der = true;
+  app.pestana_derecha = PestanaDerecha::Traza;
+  app.respaldo_pendiente.reset();
+  prueba::VentanaFalsa ventana;
+  for (auto _ : estado) {
+    contexto.cuadro([&] { app.update(ventana); });
+    benchmark::DoNotOptimize(ImGui::GetDrawData());
+  }
+}
+BENCHMARK(BM_CuadroConTrazaYConsola)->Unit(benchmark::kMillisecond);
+
 }  // namespace
