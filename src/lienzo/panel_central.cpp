@@ -9,6 +9,7 @@
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
 #include "lienzo/lienzo.hpp"
+#include "marco/ui.hpp"
 #include "marco/widgets.hpp"
 #include "marco/marco.hpp"
 #include "plataforma/gui_ventana.hpp"
@@ -59,7 +60,7 @@ void encabezado(App& app) {
   texto(Familia::Proporcional, 13, rgb(0x16a34a), palabra);
   ImGui::SameLine();
   texto(Familia::Negrita, 15, std::nullopt, firma);
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", firma.c_str());
+  ui::ayuda(firma);
   ImGui::SameLine();
   if (dibujar_boton_icono(GLIFO_EDITAR, "Editar la función").clic) {
     app.editar_funcion(f);
@@ -67,13 +68,14 @@ void encabezado(App& app) {
   bool ejecutar = false;
   if (!es_main) {
     ImGui::SameLine();
+    const std::string ayuda = std::string(EJECUTAR_SOLA) + "\n" + AYUDA_EJECUTAR;
     if (modo.boton_completo) {
       const std::string t = std::string(GLIFO_EJECUTAR) + "  " + EJECUTAR_SOLA;
-      ejecutar = boton(t, false, ImVec2(0, 26));
+      ejecutar = boton(t, false, ImVec2(0, 26), EJECUTAR_SOLA);
+      ui::ayuda(ayuda);
     } else {
-      ejecutar = dibujar_boton_icono(GLIFO_EJECUTAR, EJECUTAR_SOLA).clic;
+      ejecutar = dibujar_boton_icono(GLIFO_EJECUTAR, ayuda, EJECUTAR_SOLA).clic;
     }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s\n%s", EJECUTAR_SOLA, AYUDA_EJECUTAR);
   }
   // The view options stand at the right end of the row.
   const float w = ancho_opciones_vista(modo.opciones);
