@@ -3,6 +3,7 @@
 // written out. Each case reports the steps run per second and the peak memory
 // of the process while it ran (the peak is reset before every case).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -41,8 +42,10 @@ double cpu_proceso_s() {
          static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// Starts a new peak at the memory in use now.
+// Starts a new peak at the memory in use now, after handing back to the
+// system what earlier runs freed (the allocator keeps it for reuse).
 void reiniciar_pico() {
+  malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 

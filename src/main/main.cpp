@@ -12,7 +12,9 @@
 #include <vector>
 
 #ifndef TESMORA_SIN_VENTANA
-#include "app/iniciar_ventana.hpp"
+#include <dlfcn.h>
+
+#include "main/modulo_ventana.hpp"
 #endif
 
 namespace {
@@ -30,6 +32,30 @@ void reabrir_flujos_cerrados() {
   }
 }
 
+#ifndef TESMORA_SIN_VENTANA
+// Loads the window module from the executable's folder and opens the window.
+int abrir_ventana(const std::vector<std::string>& argumentos) {
+  std::string error;
+  const auto ejecutable = tesmora::ruta_ejecutable_propia(error);
+  if (ejecutable) {
+    const std::string ruta = (ejecutable->parent_path() / TESMORA_MODULO_VENTANA).string();
+    if (void* modulo = dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      if (auto iniciar = reinterpret_cast<FuncionIniciarVentana>(dlsym(modulo, "tesmora_iniciar_ventana"))) {
+        std::vector<const char*> argv;
+        argv.reserve(argumentos.size());
+        for (const std::string& a : argumentos) argv.push_back(a.c_str());
+        // The module stays loaded until the process ends: threads it started may outlive the window.
+        return iniciar(static_cast<int>(argv.size()), argv.data());
+      }
+    }
+    const char* porque = dlerror();
+    error = porque ? porque : "";
+  }
+  std::fprintf(stderr, "La ventana no está disponible: %s\n", error.c_str());
+  return 1;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,7 +67,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> argumentos(argv + 1, argv + argc);
   if (const auto codigo = tesmora::procesar_argumentos(argumentos)) return *codigo;
 #ifndef TESMORA_SIN_VENTANA
-  return tesmora::iniciar_ventana(argumentos);
+  return abrir_ventana(argumentos);
 #else
   std::fputs("La ventana no está disponible en esta compilación.\n", stderr);
   return 1;
