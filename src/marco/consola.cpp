@@ -158,9 +158,9 @@ void lista_sin_ejecucion(float ancho) {
 struct LetrasConsola {
   Letra pie{Familia::Proporcional, 11.0f};
   Letra salida{Familia::Proporcional, 14.0f};
-  Letra mensaje{Familia::Proporcional, 12.5f};
+  Letra mensaje{Familia::Proporcional, 12.5f, true};
   Letra respuesta{Familia::Negrita, 15.0f};
-  Letra vacio{Familia::Proporcional, 15.0f};
+  Letra vacio{Familia::Negrita, 15.0f, true};
   Letra sistema{Familia::Proporcional, 12.5f};
   Letra error{Familia::Proporcional, 13.5f};
   Letra glifo_error{Familia::Iconos, 16.0f};
@@ -262,7 +262,7 @@ void lineas_consola(App& app, const SesionEjecucion& run, std::optional<std::str
           y += m.m2.y + 2;
         }
         if (l.texto.empty()) {
-          L.vacio.pintar(dl, ImVec2(a.x + 11, y), blanco(200), "(vacío)", interior);
+          L.vacio.pintar(dl, ImVec2(a.x + 11, y), IM_COL32_WHITE, "(vacío)", interior);
         } else {
           L.respuesta.pintar(dl, ImVec2(a.x + 11, y), IM_COL32_WHITE, l.texto, interior);
         }

@@ -1,6 +1,7 @@
 #include "marco/paneles_dibujo.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "marco/ui.hpp"
@@ -18,7 +19,18 @@ ImVec2 Letra::medir(std::string_view t, float ajuste) const {
 }
 
 void Letra::pintar(ImDrawList* dl, ImVec2 pos, ImU32 color, std::string_view t, float ajuste) const {
+  const int primero = dl->VtxBuffer.Size;
   dl->AddText(fuente(), tam, pos, color, t.data(), t.data() + t.size(), ajuste);
+  if (!cursiva) return;
+  // Each glyph is a quad of four vertices; its top leans right of its line's baseline.
+  constexpr float INCLINACION = 0.2f;
+  for (int i = primero; i + 3 < dl->VtxBuffer.Size; i += 4) {
+    ImDrawVert* v = &dl->VtxBuffer[i];
+    const float centro = (v[0].pos.y + v[2].pos.y) / 2;
+    const float renglon = std::floor((centro - pos.y) / tam);
+    const float base = pos.y + (renglon + 0.8f) * tam;
+    for (int k = 0; k < 4; ++k) v[k].pos.x += (base - v[k].pos.y) * INCLINACION;
+  }
 }
 
 std::string acortar(const Letra& letra, std::string_view t, float ancho, bool* recortado) {

@@ -17,6 +17,8 @@ namespace tesmora::paneles {
 struct Letra {
   Familia familia = Familia::Proporcional;
   float tam = 13.5f;
+  // Drawn slanted (the font set has no italic face): each glyph leans about 11°.
+  bool cursiva = false;
 
   ImFont* fuente() const;
   // Size of the text wrapped at `ajuste` (0: one line).

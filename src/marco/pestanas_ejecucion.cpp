@@ -78,7 +78,7 @@ void dibujar_variables(const MarcoLlamadaVisible& marco, float w, float opacidad
   const Letra nombre_var{Familia::Negrita, 13.5f};
   const Letra tipo{Familia::Proporcional, 12.0f};
   const Letra valor{Familia::Proporcional, 14.0f};
-  const Letra cuerpo{Familia::Proporcional, TAM_CUERPO};
+  const Letra cuerpo{Familia::Proporcional, TAM_CUERPO, true};
   const Letra celda{Familia::Proporcional, 12.5f};
 
   // Header.
@@ -98,7 +98,7 @@ void dibujar_variables(const MarcoLlamadaVisible& marco, float w, float opacidad
   if (marco.variables.empty()) {
     const char* t = "sin variables declaradas";
     const ImVec2 m = cuerpo.medir(t);
-    cuerpo.pintar(dl, ImVec2(a.x + 12, y + 7), texto_pista(), t);
+    cuerpo.pintar(dl, ImVec2(a.x + 12, y + 7), texto_tenue(), t);
     y += 7 + m.y + 7;
   }
   for (const VariableVisible& v : marco.variables) {
