@@ -139,9 +139,11 @@ void aviso_flotante(const App& app) {
 void App::update(Ventana& ventana) {
   // 1. Theme.
   if (ajustes.oscuro != OSCURO) aplicar_tema(nullptr, ajustes.oscuro);
-  // 2-3. Replies of the model list and the agent: the agent's code handles
-  // them; the update keeps the window awake while they are awaited.
+  // 2-3. The key check's reply and the agent's messages; the window stays
+  // awake while they are awaited.
+  atender_respuesta_modelos();
   if (agente.respuesta_modelos) ventana.repintar_tras(milliseconds(150));
+  atender_eventos_agente();
   if (agente.trabajando) ventana.repintar_tras(milliseconds(80));
   // 4-5. Keyboard and dropped files.
   if (!dialogo_abierto(*this)) atender_atajos(*this);

@@ -441,6 +441,26 @@ class App {
   void aplicar_dialogo_punto(DialogoPunto dialogo, bool aceptar, bool cancelar, bool quitar);
   // Esc while the agent works: cancels the turn and says so in the chat.
   void detener_agente();
+
+  // --- the agent (agente.cpp) ---
+  // Sends a message: trims it; a blank one, one sent while a turn runs and
+  // one sent without a key (the key panel opens) start nothing.
+  void iniciar_turno_agente(std::string texto);
+  // Takes every waiting message of the running turn and handles it; each tool
+  // request is executed and answered in this call.
+  void atender_eventos_agente();
+  // Installs a program copy changed by a tool: only a turn's first change
+  // pushes an undo snapshot and keeps the revert point.
+  void instalar_cambio_agente(Programa copia);
+  // Back to the program as it was before the last turn's first change.
+  void revertir_cambios_agente();
+  // Forgets the history and the chat; a running turn is abandoned.
+  void nueva_conversacion();
+  // Starts a key check with the model list; an earlier check's reply is lost.
+  void pedir_modelos(std::string clave);
+  // Takes the key check's reply when it has come: stores a new key and
+  // installs the model list, or keeps the error.
+  void atender_respuesta_modelos();
   // New, example, open (dialog or path), delete a function: asks first when
   // there are unsaved changes (deleting a function never asks).
   void pedir_accion_archivo(AccionArchivo accion);

@@ -79,6 +79,7 @@ EntornoApp entorno_de_ventana() {
     app.logo = cargar_textura("logo", recursos_app("logo.png"));
     app.textura_claude = cargar_textura("claude", recursos_app("claude.png"));
   };
+  e.pedir_modelos = [](App& app, std::string clave) { app.pedir_modelos(std::move(clave)); };
   std::shared_ptr<DialogosArchivo> dialogos = dialogos_nativos();
   e.dialogo_archivo = [dialogos](const PeticionDialogo& p) -> std::optional<std::filesystem::path> {
     const FiltroArchivo filtro{p.filtro, p.extension};

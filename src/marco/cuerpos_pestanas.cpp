@@ -10,6 +10,7 @@
 #include "estilo/tema.hpp"
 #include "marco/barras.hpp"
 #include "marco/paneles.hpp"
+#include "marco/pestana_agente.hpp"
 #include "marco/ui.hpp"
 
 namespace tesmora {
@@ -30,11 +31,7 @@ void cuerpo_codigo(App& app, const std::string& pseudocodigo) {
   mostrar_codigo(app, pseudocodigo, ImGui::CalcItemWidth(), ImGui::GetContentRegionAvail().y - 12);
 }
 
-void cuerpo_agente(App&, Ventana&) {
-  dibujar_estado_vacio("Pida cambios en lenguaje natural",
-                       "El agente ve el diagrama actual, lo modifica por usted y prueba el resultado. Todo cambio "
-                       "se puede deshacer (⌘Z).");
-}
+void cuerpo_agente(App& app, Ventana&) { dibujar_pestana_agente(app); }
 
 void cuerpo_consola(App& app, float alto) {
   dibujar_consola(app, alto);
