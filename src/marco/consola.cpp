@@ -94,12 +94,6 @@ bool pintar_rejilla(ImDrawList* dl, ImVec2 a, ImVec2 b) {
   return true;
 }
 
-// A console line as laid out: its bubble's size and the texts in it.
-struct Burbuja {
-  ImVec2 tam;
-  float ancho_texto = 0;  // wrap width of the texts inside
-};
-
 // Where a click on the pending request leads: its block, or the function whose
 // parameters it asks for (a function run alone asks at its start).
 void ir_a_solicitud(App& app, const std::string& id) {

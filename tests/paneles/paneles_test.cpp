@@ -152,6 +152,17 @@ TEST(Consola, LaSolicitudPendienteLlevaASuFuncion) {
   ASSERT_TRUE(mano.clic(VER_BLOQUE)) << mano.nombres();
   EXPECT_EQ(h.app().funcion_visible, h.app().programa.functions[1].id);
   EXPECT_EQ(h.app().seleccion, std::optional<IdBloque>(h.app().programa.functions[1].body[1].id));
+
+  // A function run alone asks for its parameters at its start node.
+  h.app().programa.functions[1].params.push_back(Param{"n", TipoDato::Entero, false});
+  const IdBloque sola = h.app().programa.functions[1].id;
+  h.app().ejecucion.emplace(SesionEjecucion::iniciar(h.app().programa.clonar(), 1, sola));
+  ASSERT_EQ(h.app().ejecucion->estado, EstadoSesion::EsperandoEntrada);
+  EXPECT_EQ(h.app().ejecucion->pendiente->bloque, sola + ":start");
+  h.app().funcion_visible = h.app().programa.functions[0].id;
+  mano.cuadro();
+  ASSERT_TRUE(mano.clic(VER_BLOQUE)) << mano.nombres();
+  EXPECT_EQ(h.app().funcion_visible, sola);
 }
 
 TEST(Traza, UnClicEnUnaFilaMuestraSuBloque) {
