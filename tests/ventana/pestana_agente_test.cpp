@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "../agente/servidor_falso.hpp"
 #include "banco.hpp"
 
 namespace tesmora {
@@ -56,6 +58,14 @@ TEST_F(PestanaAgente, UnaSugerenciaSinLlaveAbreElPanelYNoEnviaNada) {
 }
 
 TEST_F(PestanaAgente, UnaSugerenciaSeEnviaAlMomentoYDejaPasoALaConversacion) {
+  // The call is answered (with a refused key) only once the test lets it.
+  prueba::ServidorFalso servidor;
+  std::atomic<bool> soltar{false};
+  servidor.encolar(prueba::RespuestaGuion{401, R"({"error":{"message":"invalid x-api-key"}})", [&] {
+                                            while (!soltar) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                          },
+                                          {}});
+  ag().destino_api.origen = servidor.origen();
   ag().llave = "sk-prueba";
   ag().mostrar_llave = false;
   mano.cuadro();
@@ -69,12 +79,13 @@ TEST_F(PestanaAgente, UnaSugerenciaSeEnviaAlMomentoYDejaPasoALaConversacion) {
   EXPECT_FALSE(mano.existe("Enviar"));
   ASSERT_TRUE(mano.existe("Modelo"));
   EXPECT_FALSE(mano.buscar("Modelo")->habilitado);
-  // Nobody listens on port 1: the turn fails with the connection text.
+  soltar = true;
   esperar_fin();
   ASSERT_FALSE(ag().trabajando);
   const auto* error = ag().chat_agente.back().como<EntradaChat::Error>();
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->texto.rfind("No se pudo contactar a Anthropic: ", 0), 0u) << error->texto;
+  EXPECT_EQ(error->texto, "La API key de Anthropic no es válida o no tiene permiso. Revísela en ⚙ del agente.");
+  mano.cuadro();
   EXPECT_TRUE(mano.existe("Enviar"));
 }
 
@@ -88,6 +99,14 @@ TEST_F(PestanaAgente, IntroEnviaMayusIntroParteLaLineaYUnTextoEnBlancoNoSeEnvia)
   EXPECT_FALSE(ag().mostrar_llave);
   EXPECT_EQ(ag().mensaje_agente, "   ");
 
+  // The turn's one call is answered only at the end of the test.
+  prueba::ServidorFalso servidor;
+  std::atomic<bool> soltar{false};
+  servidor.encolar(prueba::RespuestaGuion{200, R"({"content":[],"stop_reason":"end_turn"})", [&] {
+                                            while (!soltar) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                          },
+                                          {}});
+  ag().destino_api.origen = servidor.origen();
   ag().mensaje_agente.clear();
   ag().llave = "sk-prueba";
   mano.fuera();
@@ -112,6 +131,7 @@ TEST_F(PestanaAgente, IntroEnviaMayusIntroParteLaLineaYUnTextoEnBlancoNoSeEnvia)
   mano.tecla(GLFW_KEY_ESCAPE);
   EXPECT_FALSE(ag().trabajando);
   EXPECT_EQ(ag().mensaje_agente, "tres");
+  soltar = true;
 }
 
 TEST_F(PestanaAgente, ElSelectorDeModeloGuardaLaEleccion) {
