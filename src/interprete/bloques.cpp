@@ -132,10 +132,29 @@ void Interprete::registrar_traza(RegistroDatos r) {
   // the kinds that show a result always have one, the others only when a
   // text of the program or a value brings one.
   bool flecha = true;
-  if (r.forma == FormaTraza::Declarar || r.forma == FormaTraza::Llamar || r.forma == FormaTraza::Retornar ||
-      r.forma == FormaTraza::Texto) {
-    texto_registro_en(r, borrador_);
-    flecha = borrador_.find("⇒") != std::string::npos;
+  switch (r.forma) {
+    case FormaTraza::Declarar:
+    case FormaTraza::Llamar: {
+      // Made of the block's own texts (and a size): the same answer every time.
+      std::int8_t& fija = flecha_fija_[r.bloque];
+      if (fija < 0) {
+        texto_registro_en(r, borrador_);
+        fija = borrador_.find("⇒") != std::string::npos;
+      }
+      flecha = fija;
+      break;
+    }
+    case FormaTraza::Retornar: {
+      // "Retornar {} = {}": the arrow can only come from the variable's name or a text value.
+      const std::string* c = r.valor.como_cadena();
+      flecha = static_cast<const Funcion*>(r.fuente)->returnVar.find("⇒") != std::string::npos ||
+               (c && c->find("⇒") != std::string::npos);
+      break;
+    }
+    case FormaTraza::Texto:
+      flecha = r.valor.como_cadena()->find("⇒") != std::string::npos;
+      break;
+    default: break;
   }
   if (flecha) {
     if (!con_ultimo_[r.bloque]) {
@@ -188,13 +207,11 @@ void Interprete::texto_registro_en(const RegistroDatos& r, std::string& t) const
       t += "Declarar ";
       t += nombre_tipo_dato(d.varType);
       t += ' ';
-      bool primero = true;
-      for (const std::string& pieza : dividir_por_comas(d.names)) {
-        std::string_view n = texto::recortar(pieza);
-        if (n.empty()) continue;
-        if (!primero) t += ", ";
-        primero = false;
-        t += n;
+      // The names as the block trimmed them when it ran.
+      const auto& nombres = *nombres_[r.bloque];
+      for (std::size_t i = 0; i < nombres.size(); ++i) {
+        if (i) t += ", ";
+        t += nombres[i];
       }
       if (d.isArray) {
         t += '[';
@@ -341,7 +358,7 @@ void Interprete::revertir_cambios() {
         break;
       }
       case 3: marcos.pop_back(); break;
-      default: marcos.push_back(std::move(*std::get<deshacer::Desapilado>(*it).marco)); break;
+      default: marcos.push_back(std::move(*desapilado_)); break;
     }
   }
   deshacer_.clear();
@@ -453,15 +470,18 @@ Falla Interprete::ejecutar_declarar(const Bloque& b, const ContenidoBloque::Decl
     }
     tamano = *n;
   }
-  std::vector<std::string> nombres;
-  for (const std::string& pieza : dividir_por_comas(d.names)) {
-    std::string_view n = texto::recortar(pieza);
-    if (!n.empty()) nombres.emplace_back(n);
+  auto& nombres = nombres_[num];
+  if (!nombres) {
+    nombres = std::make_unique<std::vector<std::string>>();
+    for (const std::string& pieza : dividir_por_comas(d.names)) {
+      std::string_view n = texto::recortar(pieza);
+      if (!n.empty()) nombres->emplace_back(n);
+    }
   }
   MarcoLlamada& marco = marcos.back();
   guardar_cambio(deshacer::Declaradas{marco.variables.size()});
-  for (const std::string& n : nombres) {
-    if (indice_funcion(programa.functions, n).first) return fallo("'" + n + "' es el nombre de una función");
+  for (const std::string& n : *nombres) {
+    if (funcion_llamada(n).first) return fallo("'" + n + "' es el nombre de una función");
     if (marco.buscar(n)) return fallo("La variable '" + n + "' ya fue declarada");
     Variable v;
     v.clave = clave_nombre(n);
@@ -678,7 +698,7 @@ Falla Interprete::ejecutar_para(const Bloque& b, const ContenidoBloque::Para& p)
 Falla Interprete::ejecutar_llamar(const Bloque& b, const ContenidoBloque::Llamar& l) {
   const std::uint32_t num = numero(b);
   if (Falla f = punto_de_paso(num)) return f;
-  const auto [hallada, k] = indice_funcion(programa.functions, l.name);
+  const auto [hallada, k] = funcion_llamada(l.name);
   if (!hallada) return fallo("La función '" + l.name + "' no existe");
   if (k == 0) return fallo("No se puede llamar a Main");
   auto argumentos = argumentos_analizados(num, l.args);

@@ -60,6 +60,19 @@ Variable* MarcoLlamada::buscar(std::string_view nombre) {
   return nullptr;
 }
 
+std::pair<bool, std::size_t> Interprete::funcion_llamada(std::string_view nombre) const {
+  for (std::size_t i = 0; i < claves_funciones_.size(); ++i) {
+    if (tiene_clave(claves_funciones_[i], nombre)) return {true, i};
+  }
+  return {false, claves_funciones_.size()};
+}
+
+void Interprete::desapilar() {
+  desapilado_ = std::move(marcos.back());
+  marcos.pop_back();
+  guardar_cambio(deshacer::Desapilado{});
+}
+
 Ejecutado<Variable*> buscar_variable(std::vector<MarcoLlamada>& marcos, std::string_view nombre) {
   if (!marcos.empty()) {
     if (Variable* v = marcos.back().buscar(nombre)) return v;
@@ -119,6 +132,9 @@ Interprete::Interprete(Emisor<EventoEjecucion> ev, Receptor<Orden> ord, Programa
   marcos.reserve(LIMITE_MARCOS + 1);
   ids_ = numerar_bloques(programa, &numeros_);
   conteo_.assign(ids_.size(), 0);
+  nombres_.resize(ids_.size());
+  flecha_fija_.assign(ids_.size(), -1);
+  for (const Funcion& f : programa.functions) claves_funciones_.push_back(clave_nombre(f.name));
   analizadas_.resize(ids_.size() * HUECOS);
   argumentos_.resize(ids_.size());
   ultimos_.resize(ids_.size());
@@ -233,7 +249,7 @@ Ejecutado<Valor> Interprete::evaluar_indexado(const Expresion::Indice& ix) {
 }
 
 Ejecutado<Valor> Interprete::evaluar_llamada(const Expresion::Llamada& l) {
-  const auto [hallada, k] = indice_funcion(programa.functions, l.nombre);
+  const auto [hallada, k] = funcion_llamada(l.nombre);
   if (!hallada) return llamar_integrada(l);
   if (evaluando) return fallo("En una condición de paro no se pueden llamar funciones propias");
   if (k == 0) return fallo("No se puede llamar a Main");

@@ -136,9 +136,8 @@ struct Declaradas {
   std::size_t antes;   // variables of the innermost frame before the block
 };
 struct Apilado {};
-struct Desapilado {
-  std::unique_ptr<MarcoLlamada> marco;
-};
+// The frame itself waits in Interprete (one return at most between two gates).
+struct Desapilado {};
 }  // namespace deshacer
 using CambioDeshacer =
     std::variant<deshacer::Escalar, deshacer::Elemento, deshacer::Declaradas, deshacer::Apilado, deshacer::Desapilado>;
@@ -191,6 +190,10 @@ class Interprete {
   void escribir(std::string texto, std::uint32_t bloque, bool salto_de_linea);
   // Remembers the old content of something a block changes (see CambioDeshacer).
   void guardar_cambio(CambioDeshacer cambio) { deshacer_.push_back(std::move(cambio)); }
+  // Pops the innermost frame, kept until the next gate for an error stop.
+  void desapilar();
+  // indice_funcion over this run's program, without lower-casing the name.
+  std::pair<bool, std::size_t> funcion_llamada(std::string_view nombre) const;
   // Sends what the run did since the previous stop, then this stop; false when
   // the driver is gone. A final stop (the end or an error) first puts back what
   // the block since the last gate changed, for the previous frames.
@@ -228,6 +231,14 @@ class Interprete {
   // The frames at the last gate passed without waiting before the gate that stops.
   std::vector<MarcoLlamadaVisible> marcos_al_pasar_;
   std::vector<CambioDeshacer> deshacer_;
+  std::optional<MarcoLlamada> desapilado_;
+  // The lookup keys of the program's functions, in order.
+  std::vector<std::string> claves_funciones_;
+  // By block number: a declaration's names, trimmed (made when it first runs).
+  std::vector<std::unique_ptr<std::vector<std::string>>> nombres_;
+  // By block number: whether the record of a declaration or call block, whose
+  // text is the same every time, has a "⇒" (-1: not known yet).
+  std::vector<std::int8_t> flecha_fija_;
 
   // Parsed expressions by block number and slot (HUECOS per block): the texts of
   // `programa` never change during the run, so each is parsed once however

@@ -97,8 +97,7 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
       registrar_traza(std::move(r));
     }
   }
-  guardar_cambio(deshacer::Desapilado{std::make_unique<MarcoLlamada>(std::move(marcos.back()))});
-  marcos.pop_back();
+  desapilar();
   bloque_actual = anterior;
   return resultado;
 }
