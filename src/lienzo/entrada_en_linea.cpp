@@ -9,6 +9,7 @@
 
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
+#include "marco/ui.hpp"
 
 namespace tesmora {
 namespace {
@@ -72,22 +73,25 @@ void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& te
   constexpr float ANCHO_CONTENIDO = ANCHO_ENTRADA_EN_LINEA - 32;
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(ImVec2(ANCHO_ENTRADA_EN_LINEA, 0));
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, papel());
-  ImGui::PushStyleColor(ImGuiCol_Border, borde());
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16, 14));
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 6));
   const ImGuiWindowFlags banderas = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
-                                    ImGuiWindowFlags_NoFocusOnAppearing;
+                                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBackground;
   ImGui::Begin("##entrada-en-linea", nullptr, banderas);
   ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor(2);
   ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   {
+    // The frame and its shadow, first in the box's own list, so the shadow
+    // falls over the panels the box lies on instead of under them.
     const ImVec2 a = ImGui::GetWindowPos(), t = ImGui::GetWindowSize();
-    dibujar_sombra(ImGui::GetBackgroundDrawList(), a, ImVec2(a.x + t.x, a.y + t.y), 12.0f, 36);
+    ImDrawList* lista = ImGui::GetWindowDrawList();
+    lista->PushClipRectFullScreen();
+    ui::marco(lista, a, ImVec2(a.x + t.x, a.y + t.y),
+              {papel(), borde(), 1.0f, ui::Radios::todos(12), ui::Sombra{ImVec2(0, 4), 16, 36}});
+    lista->PopClipRect();
   }
   const float izquierda = ImGui::GetCursorPosX();
   // Header: what is asked, its name and type, and whether an answer is required.
