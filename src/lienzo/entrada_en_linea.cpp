@@ -6,6 +6,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
@@ -144,7 +145,7 @@ void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& te
     } else if (ImGui::IsItemHovered()) {
       ImGui::GetWindowDrawList()->AddRect(a, b, borde(), 4.0f, 0, 1.0f);
     }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Dato de entrada");
+    ui::ayuda("Dato de entrada");
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
     ImGui::PopFont();
@@ -165,6 +166,12 @@ void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& te
   }
   ImGui::PopStyleVar();
   ImGui::End();
+  // The box came to the front above; a tooltip shown over it goes in front of it.
+  std::vector<ImGuiWindow*> delante;
+  for (ImGuiWindow* w : GImGui->Windows) {
+    if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) delante.push_back(w);
+  }
+  for (ImGuiWindow* w : delante) ImGui::BringWindowToDisplayFront(w);
 }
 
 }  // namespace tesmora
