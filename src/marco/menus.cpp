@@ -294,8 +294,14 @@ void mostrar_area_menu(App& app) {
   const float ancho = std::max(ancho_guardado(menu), std::holds_alternative<MenuEmergente::Insertar>(menu.v)
                                                           ? CELDA.x * 2 + SEPARACION_CELDAS
                                                           : ANCHO_MINIMO);
+  const ImVec2 tam_caja(ancho + 2 * MARGEN_CAJA, alto_contenido(entradas(menu, app)) + 2 * MARGEN_CAJA);
+  // A menu opened near the window's right or bottom edge moves back inside,
+  // so that every row can be reached.
+  const ImVec2 pantalla = ImGui::GetIO().DisplaySize;
+  p.x = std::max(0.0f, std::min(p.x, pantalla.x - tam_caja.x - 4));
+  p.y = std::max(0.0f, std::min(p.y, pantalla.y - tam_caja.y - 4));
   ImGui::SetNextWindowPos(ImVec2(p.x, p.y));
-  ImGui::SetNextWindowSize(ImVec2(ancho + 2 * MARGEN_CAJA, alto_contenido(entradas(menu, app)) + 2 * MARGEN_CAJA));
+  ImGui::SetNextWindowSize(tam_caja);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(MARGEN_CAJA, MARGEN_CAJA));

@@ -223,5 +223,34 @@ TEST(Menus, LaAnchuraSigueALaFilaMasAnchaYVuelveAtras) {
   ASSERT_TRUE(b.app->menu_abierto);
 }
 
+// A block menu opened on a block near the window's bottom right corner, and an
+// insertion menu on a «+» near the bottom, stay inside the window: their last
+// rows can be reached and chosen.
+TEST(Menus, CercaDelBordeSeQuedaDentroDeLaVentana) {
+  Banco b;
+  b.app->reemplazar_programa(con_bloques(), std::nullopt);
+  b.cuadro();
+  auto mano = b.mano();
+  const ImVec2 pantalla = ImGui::GetIO().DisplaySize;
+  const IdBloque id = b.app->programa.functions[0].body[0].id;
+  b.app->menu_abierto = MenuEmergente{MenuEmergente::DeBloque{id, {pantalla.x - 20, pantalla.y - 30}}};
+  mano.cuadros(2);
+  const ui::ControlAccesible* eliminar = mano.buscar("Menú Eliminar");
+  ASSERT_TRUE(eliminar);
+  EXPECT_LE(eliminar->max.y, pantalla.y);
+  EXPECT_LE(eliminar->max.x, pantalla.x);
+  ASSERT_TRUE(mano.clic("Menú Eliminar"));
+  EXPECT_EQ(b.app->programa.functions[0].body.size(), 1u);
+
+  Ubicacion u;
+  u.funcion = b.app->programa.functions[0].id;
+  u.indice = 1;
+  b.app->menu_abierto = MenuEmergente{MenuEmergente::Insertar{u, {400, pantalla.y - 40}}};
+  mano.cuadros(2);
+  const ui::ControlAccesible* comentario = mano.buscar("Insertar Comentario");
+  ASSERT_TRUE(comentario);
+  EXPECT_LE(comentario->max.y, pantalla.y);
+}
+
 }  // namespace
 }  // namespace tesmora
