@@ -9,6 +9,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -303,6 +304,35 @@ void dibujar_indicador_trabajo(const App& app, const std::string& estado) {
   }
 }
 
+// A suggestion: a plain button `w` wide and at least 36 high whose label
+// wraps onto a second line when the panel is too narrow for it.
+bool dibujar_sugerencia(const char* texto, float w) {
+  ImFont* f = fuente(Familia::Proporcional, TAM_BOTON);
+  const float limite = std::max(1.0f, w - 24);
+  const ImVec2 medida = f ? f->CalcTextSizeA(TAM_BOTON, FLT_MAX, limite, texto) : ImVec2(limite, TAM_BOTON);
+  const ui::Respuesta r = ui::zona(texto, ImVec2(w, std::max(36.0f, medida.y + 16)), texto);
+  ImDrawList* lista = ImGui::GetWindowDrawList();
+  ui::rect_relleno(lista, r.min, r.max, ImGui::GetColorU32(papel()), ui::Radios::todos(4));
+  ui::rect_trazo(lista, r.min, r.max, ImGui::GetColorU32(borde()), ui::Radios::todos(4), 1.0f);
+  if (f) {
+    // Each line centred on its own.
+    const char* linea = texto;
+    const char* fin = texto + std::char_traits<char>::length(texto);
+    float y = (r.min.y + r.max.y - medida.y) / 2;
+    while (linea < fin) {
+      const char* corte = f->CalcWordWrapPositionA(TAM_BOTON / f->FontSize, linea, fin, limite);
+      if (corte == linea) corte = linea + 1;
+      const float ancho = f->CalcTextSizeA(TAM_BOTON, FLT_MAX, 0, linea, corte).x;
+      lista->AddText(f, TAM_BOTON, ImVec2((r.min.x + r.max.x - ancho) / 2, y), ImGui::GetColorU32(tinta()), linea, corte);
+      y += TAM_BOTON;
+      linea = corte;
+      while (linea < fin && *linea == ' ') ++linea;
+    }
+  }
+  if (r.encima && r.habilitado) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  return r.clic;
+}
+
 void dibujar_chat_agente(App& app, float w, std::optional<std::string>& enviar) {
   EstadoAgente& ag = app.agente;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 8));
@@ -316,7 +346,7 @@ void dibujar_chat_agente(App& app, float w, std::optional<std::string>& enviar) 
     ImGui::Dummy(ImVec2(0, 4));
     ImGui::BeginDisabled(ag.trabajando);
     for (const char* s : SUGERENCIAS) {
-      if (boton(s, false, ImVec2(w, 36))) enviar = s;
+      if (dibujar_sugerencia(s, w)) enviar = s;
     }
     ImGui::EndDisabled();
   } else {
