@@ -1,5 +1,5 @@
 // Process entry: with an option the command line runs and the process exits;
-// otherwise the window starts.
+// otherwise the window starts, from its own module (main/modulo_ventana.hpp).
 #include "agente/cliente_api.hpp"
 #include "cli/linea_comandos.hpp"
 #include "plataforma/proceso.hpp"
@@ -7,12 +7,16 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #ifndef TESMORA_SIN_VENTANA
 #include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
 
 #include "main/modulo_ventana.hpp"
 #endif
@@ -33,26 +37,40 @@ void reabrir_flujos_cerrados() {
 }
 
 #ifndef TESMORA_SIN_VENTANA
-// Loads the window module from the executable's folder and opens the window.
+// Loads the window module from the executable's own folder and hands it the
+// arguments. A module that is missing or cannot be loaded is reported on
+// standard error, and the process ends with status 1.
 int abrir_ventana(const std::vector<std::string>& argumentos) {
   std::string error;
-  const auto ejecutable = tesmora::ruta_ejecutable_propia(error);
-  if (ejecutable) {
-    const std::string ruta = (ejecutable->parent_path() / TESMORA_MODULO_VENTANA).string();
-    if (void* modulo = dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      if (auto iniciar = reinterpret_cast<FuncionIniciarVentana>(dlsym(modulo, "tesmora_iniciar_ventana"))) {
-        std::vector<const char*> argv;
-        argv.reserve(argumentos.size());
-        for (const std::string& a : argumentos) argv.push_back(a.c_str());
-        // The module stays loaded until the process ends: threads it started may outlive the window.
-        return iniciar(static_cast<int>(argv.size()), argv.data());
-      }
-    }
-    const char* porque = dlerror();
-    error = porque ? porque : "";
+  const std::optional<std::filesystem::path> ejecutable = tesmora::ruta_ejecutable_propia(error);
+  if (!ejecutable) {
+    std::fprintf(stderr, "Error: no se pudo hallar la carpeta del programa: %s\n", error.c_str());
+    return 1;
   }
-  std::fprintf(stderr, "La ventana no está disponible: %s\n", error.c_str());
-  return 1;
+  const std::filesystem::path ruta = ejecutable->parent_path() / TESMORA_MODULO_VENTANA;
+  std::error_code ec;
+  if (!std::filesystem::exists(ruta, ec)) {
+    std::fprintf(stderr, "Error: no se encontró el módulo de la ventana %s\n", ruta.c_str());
+    return 1;
+  }
+  void* modulo = dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (modulo == nullptr) {
+    const char* detalle = dlerror();
+    std::fprintf(stderr, "Error: no se pudo cargar el módulo de la ventana %s: %s\n", ruta.c_str(),
+                 detalle != nullptr ? detalle : "");
+    return 1;
+  }
+  const auto entrada =
+      reinterpret_cast<EntradaModuloVentana>(dlsym(modulo, TESMORA_TEXTO_ENTRADA(TESMORA_ENTRADA_VENTANA)));
+  if (entrada == nullptr) {
+    std::fprintf(stderr, "Error: el módulo de la ventana %s no es de esta versión de Tesmora\n", ruta.c_str());
+    return 1;
+  }
+  std::vector<const char*> argv;
+  argv.reserve(argumentos.size());
+  for (const std::string& a : argumentos) argv.push_back(a.c_str());
+  // The module stays loaded until the process ends.
+  return entrada(static_cast<int>(argv.size()), argv.data());
 }
 #endif
 

@@ -1,11 +1,17 @@
 #pragma once
-// The window module beside the executable: its file name and the entry the
-// executable calls once it has loaded it.
+// The window program (the application, the toolkit's back ends, GTK and
+// OpenGL) is a module of its own beside the executable. The executable loads it
+// only when a window is to open, so that the command line and the MCP server
+// start without loading any of the window's libraries.
+//
+// The module carries its own copy of everything it uses; the two sides share
+// only this entry, whose name carries the version of the interface.
+#define TESMORA_ENTRADA_VENTANA tesmora_ventana_iniciar_1
 
-// File name of the module, in the executable's own folder.
-#define TESMORA_MODULO_VENTANA "tesmora_ventana.so"
+#define TESMORA_TEXTO_ENTRADA_(nombre) #nombre
+#define TESMORA_TEXTO_ENTRADA(nombre) TESMORA_TEXTO_ENTRADA_(nombre)
 
-// Opens the window with the program's arguments (without the program name)
-// and gives the process's exit status.
-extern "C" int tesmora_iniciar_ventana(int argc, const char* const* argv);
-using FuncionIniciarVentana = int (*)(int, const char* const*);
+// Opens the window with the arguments that follow the program name (the
+// command line has already declined them) and returns the process's exit
+// status, as iniciar_ventana does.
+using EntradaModuloVentana = int (*)(int argc, const char* const* argv);

@@ -1,19 +1,18 @@
-// The window part of the program, built as a module that the executable loads
-// only when a window opens: a command-line run never loads the toolkit, GTK
-// and OpenGL libraries.
+// The entry of the window module (see modulo_ventana.hpp).
+#include "main/modulo_ventana.hpp"
+
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "agente/cliente_api.hpp"
 #include "app/iniciar_ventana.hpp"
-#include "main/modulo_ventana.hpp"
 
-extern "C" __attribute__((visibility("default"))) int tesmora_iniciar_ventana(int argc, const char* const* argv) {
-  // This module carries its own copy of the headless core: its HTTP set-up
-  // runs here too, before the window starts any thread.
+extern "C" __attribute__((visibility("default"))) int TESMORA_ENTRADA_VENTANA(int argc, const char* const* argv) {
+  // This copy of the HTTP client is set up here, on the main thread and before
+  // the window starts any thread, as the executable set up its own.
   tesmora::iniciar_red();
-  std::vector<std::string> argumentos;
-  argumentos.reserve(static_cast<std::size_t>(argc));
-  for (int i = 0; i < argc; ++i) argumentos.emplace_back(argv[i]);
-  return tesmora::iniciar_ventana(argumentos);
+  return tesmora::iniciar_ventana(std::vector<std::string>(argv, argv + argc));
 }
+
+static_assert(std::is_same_v<decltype(&TESMORA_ENTRADA_VENTANA), EntradaModuloVentana>);

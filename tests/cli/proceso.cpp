@@ -8,14 +8,23 @@
 
 namespace tesmora::prueba {
 
-Salida correr(const std::vector<std::string>& argumentos, const std::string& entrada, Destino destino) {
+namespace {
+
+Salida lanzar(const std::string& ejecutable, const std::vector<std::string>& argumentos, const std::string& entrada,
+              Destino destino, const std::vector<std::string>& entorno_extra) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
-  std::vector<std::string> todos{TESMORA_EJECUTABLE};
+  std::vector<std::string> todos{ejecutable};
   todos.insert(todos.end(), argumentos.begin(), argumentos.end());
   std::vector<char*> argv;
   for (auto& a : todos) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Made before the fork: the child only switches descriptors and executes.
+  std::vector<std::string> entorno(entorno_extra);
+  for (char** e = environ; *e != nullptr; ++e) entorno.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : entorno) envp.push_back(e.data());
+  envp.push_back(nullptr);
   if (destino == Destino::Roto) {
     close(out[0]);  // before the fork, so that no reader is left anywhere
     out[0] = -1;
@@ -29,7 +38,7 @@ Salida correr(const std::vector<std::string>& argumentos, const std::string& ent
     } else {
       dup2(out[1], 1);
     }
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(in[0]);
@@ -77,6 +86,17 @@ Salida correr(const std::vector<std::string>& argumentos, const std::string& ent
   waitpid(pid, &estado, 0);
   s.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
   return s;
+}
+
+}  // namespace
+
+Salida correr(const std::vector<std::string>& argumentos, const std::string& entrada, Destino destino) {
+  return lanzar(TESMORA_EJECUTABLE, argumentos, entrada, destino, {});
+}
+
+Salida correr_programa(const std::string& ejecutable, const std::vector<std::string>& argumentos,
+                       const std::vector<std::string>& entorno) {
+  return lanzar(ejecutable, argumentos, "", Destino::Tubo, entorno);
 }
 
 }  // namespace tesmora::prueba

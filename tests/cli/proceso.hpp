@@ -22,4 +22,9 @@ enum class Destino {
 Salida correr(const std::vector<std::string>& argumentos, const std::string& entrada = "",
               Destino destino = Destino::Tubo);
 
+// Runs another executable with no input, its environment that of the test
+// with the entries of `entorno` ("NOMBRE=valor") in front.
+Salida correr_programa(const std::string& ejecutable, const std::vector<std::string>& argumentos,
+                       const std::vector<std::string>& entorno = {});
+
 }  // namespace tesmora::prueba
