@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <cfloat>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,6 +52,20 @@ class CacheMedidas {
     if (claves_.size() > n) {
       claves_.resize(n);
       medidas_.resize(n);
+    }
+  }
+  // When the list lost its oldest items in blocks of `bloque` (a full trace
+  // drops its oldest records), keeps the measures of the items that remain:
+  // the kept entries before the first one `igual` accepts go, searched at
+  // multiples of `bloque`. Every entry is still checked when it is used.
+  template <typename Igual>
+  void descartar_inicio(Igual&& igual, std::size_t bloque) {
+    if (claves_.empty() || bloque == 0 || igual(claves_[0])) return;
+    for (std::size_t k = bloque; k < claves_.size(); k += bloque) {
+      if (!igual(claves_[k])) continue;
+      claves_.erase(claves_.begin(), claves_.begin() + static_cast<std::ptrdiff_t>(k));
+      medidas_.erase(medidas_.begin(), medidas_.begin() + static_cast<std::ptrdiff_t>(k));
+      return;
     }
   }
   // The measure of item i: the kept one while `igual(kept key)` holds, else

@@ -179,6 +179,10 @@ void dibujar_traza(const SesionEjecucion& run, std::optional<std::string>& clic)
   // Every row's height is needed for the scroll extent; the texts' wrapped
   // heights are kept while the texts and the width stay the same.
   auto& alturas = paneles::cache_de<std::string, float>(ventana->GetID("##alturas-traza"));
+  if (!run.traza.empty()) {
+    const std::string& primero = run.traza.front().texto;
+    alturas.descartar_inicio([&](const std::string& k) { return k == primero; }, DESCARTE_TRAZA);
+  }
   alturas.preparar(ajuste, f, run.traza.size());
   for (std::size_t i = 0; i < run.traza.size(); ++i) {
     const RegistroTraza& r = run.traza[i];

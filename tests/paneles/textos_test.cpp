@@ -7,6 +7,7 @@
 
 #include "ejemplos/ejemplos.hpp"
 #include "marco/paneles.hpp"
+#include "marco/paneles_dibujo.hpp"
 #include "modelo/arbol.hpp"
 
 namespace tesmora {
@@ -242,6 +243,48 @@ TEST(Traza, PasoYNombreDeFuncion) {
   EXPECT_NE(color_tipo_traza(TipoTraza::Asignar), color_tipo_traza(TipoTraza::Llamada));
   EXPECT_EQ(color_tipo_traza(TipoTraza::Declarar), color_tipo_traza(TipoTraza::Asignar));
   EXPECT_EQ(color_tipo_traza(TipoTraza::Leer), color_tipo_traza(TipoTraza::Escribir));
+}
+
+}  // namespace
+}  // namespace tesmora
+
+namespace tesmora {
+namespace {
+
+TEST(CacheMedidas, MideSoloLoNuevoYSigueAlDescartarElInicio) {
+  paneles::CacheMedidas<std::string, float> cache;
+  int medidas = 0;
+  auto pasar = [&](const std::vector<std::string>& lista, float ancho) {
+    cache.descartar_inicio([&](const std::string& k) { return !lista.empty() && k == lista[0]; }, 3);
+    cache.preparar(ancho, nullptr, lista.size());
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+      const float m = cache.medida(
+          i, [&](const std::string& k) { return k == lista[i]; }, [&] { return lista[i]; },
+          [&] {
+            ++medidas;
+            return static_cast<float>(lista[i].size());
+          });
+      EXPECT_EQ(m, static_cast<float>(lista[i].size()));
+    }
+  };
+  std::vector<std::string> lista;
+  for (int i = 0; i < 9; ++i) lista.push_back("registro " + std::to_string(i));
+  pasar(lista, 100);
+  EXPECT_EQ(medidas, 9);
+  pasar(lista, 100);
+  EXPECT_EQ(medidas, 9);
+  lista.push_back("nuevo");
+  lista[4] = "cambiado";
+  pasar(lista, 100);
+  EXPECT_EQ(medidas, 11);
+  // The oldest three dropped, one more added: only the new one is measured.
+  lista.erase(lista.begin(), lista.begin() + 3);
+  lista.push_back("otro");
+  pasar(lista, 100);
+  EXPECT_EQ(medidas, 12);
+  // Another width measures everything again.
+  pasar(lista, 80);
+  EXPECT_EQ(medidas, 20);
 }
 
 }  // namespace
