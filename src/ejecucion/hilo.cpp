@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "interprete/interprete.hpp"
@@ -33,9 +34,12 @@ void hilo_interprete(std::unique_ptr<DatosHilo> datos) {
 void* entrada_hilo(void* arg) {
   // Set from inside: the handle of a detached thread may already be stale outside.
   pthread_setname_np(pthread_self(), "interprete");
-  {
+  try {
     std::unique_ptr<DatosHilo> datos(static_cast<DatosHilo*>(arg));
     hilo_interprete(std::move(datos));
+  } catch (const std::exception&) {
+    // Out of memory even for the last report: the channels close as the run's
+    // state goes, and the driver sees the run interrupted.
   }
   hilos_activos.fetch_sub(1, std::memory_order_acq_rel);
   return nullptr;

@@ -1,8 +1,12 @@
 #include "ejecucion/sesion.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <new>
+#include <stdexcept>
 
 #include "ejecucion/hilo.hpp"
+#include "interprete/memoria.hpp"
 #include "texto/texto.hpp"
 
 namespace tesmora {
@@ -76,13 +80,36 @@ std::optional<EventoEjecucion> SesionEjecucion::siguiente_evento() {
 }
 
 void SesionEjecucion::recibir_eventos() {
-  for (;;) {
-    std::optional<EventoEjecucion> e = siguiente_evento();
-    if (!e) {
-      terminar(INTERRUMPIDA, "");
-      return;
+  try {
+    for (;;) {
+      std::optional<EventoEjecucion> e = siguiente_evento();
+      if (!e) {
+        terminar(INTERRUMPIDA, "");
+        return;
+      }
+      if (procesar(std::move(*e))) return;
     }
-    if (procesar(std::move(*e))) return;
+  } catch (const std::bad_alloc&) {
+    sin_memoria();
+  } catch (const std::length_error&) {
+    sin_memoria();
+  }
+}
+
+void SesionEjecucion::sin_memoria() {
+  ordenes = Emisor<Orden>();
+  eventos = Receptor<EventoEjecucion>();
+  std::vector<EventoEjecucion>().swap(bandeja_);
+  leidos_ = 0;
+  std::vector<MarcoLlamadaVisible>().swap(marcos);
+  std::vector<MarcoLlamadaVisible>().swap(marcos_previos);
+  pendiente.reset();
+  estado = EstadoSesion::Detenida;
+  std::string bloque = lugar ? lugar->bloque : std::string();
+  try {
+    terminar(MENSAJE_SIN_MEMORIA, std::move(bloque));
+  } catch (const std::exception&) {
+    // Not even the message fits: the state alone tells that the run ended.
   }
 }
 

@@ -91,6 +91,9 @@ class SesionEjecucion {
   std::optional<EventoEjecucion> siguiente_evento();
   void recibir_eventos();
   void terminar(std::string mensaje, std::string bloque);
+  // Ends the run when folding its reports found no memory: lets go of the
+  // frames and of both channels (the interpreter stops) and keeps what it can.
+  void sin_memoria();
   // Folds one report; true when it is a stop.
   bool procesar(EventoEjecucion&& evento);
   void incorporar(evento::Lote&& lote);

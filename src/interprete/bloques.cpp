@@ -49,6 +49,32 @@ RegistroDatos registro(const Interprete& it, FormaTraza forma, std::uint32_t blo
   return r;
 }
 
+// About the length of a record's text, without writing it: the value's text
+// and the block's own texts, plus the fixed words.
+std::size_t largo_registro(const RegistroDatos& r) {
+  std::size_t n = 64 + bytes_de(r.valor);
+  const auto* b = static_cast<const Bloque*>(r.fuente);
+  switch (r.forma) {
+    case FormaTraza::Asignar: {
+      const auto& a = std::get<ContenidoBloque::Asignar>(b->contenido.v);
+      return n + a.target.size() + a.expr.size();
+    }
+    case FormaTraza::Leer: return n + std::get<ContenidoBloque::Entrada>(b->contenido.v).target.size();
+    case FormaTraza::Escribir: return n + std::get<ContenidoBloque::Salida>(b->contenido.v).expr.size();
+    case FormaTraza::Si: return n + std::get<ContenidoBloque::Si>(b->contenido.v).cond.size();
+    case FormaTraza::Mientras: return n + std::get<ContenidoBloque::Mientras>(b->contenido.v).cond.size();
+    case FormaTraza::HacerMientras: return n + std::get<ContenidoBloque::HacerMientras>(b->contenido.v).cond.size();
+    case FormaTraza::Para: return n + std::get<ContenidoBloque::Para>(b->contenido.v).variable.size();
+    case FormaTraza::Declarar: return n + std::get<ContenidoBloque::Declarar>(b->contenido.v).names.size();
+    case FormaTraza::Llamar: {
+      const auto& l = std::get<ContenidoBloque::Llamar>(b->contenido.v);
+      return n + l.name.size() + l.args.size();
+    }
+    case FormaTraza::Retornar: return n + static_cast<const Funcion*>(r.fuente)->returnVar.size();
+    default: return n;
+  }
+}
+
 std::string es_arreglo_msj(const std::string& nombre) {
   return "'" + nombre + "' es un arreglo: indica la posición, ej. " + nombre + "[0]";
 }
@@ -123,6 +149,7 @@ std::string Interprete::responder_evaluacion(const std::string& texto, bool& val
 }
 
 void Interprete::escribir(std::string texto, std::uint32_t bloque, bool salto_de_linea) {
+  memoria.tomar(texto.size());
   salidas_.push_back(evento::SalidaLote{std::move(texto), bloque, salto_de_linea, pasos_});
 }
 
@@ -156,6 +183,8 @@ void Interprete::registrar_traza(RegistroDatos r) {
       break;
     default: break;
   }
+  // The driver keeps the text of the latest records.
+  memoria.tomar_traza(largo_registro(r));
   if (flecha) {
     if (!con_ultimo_[r.bloque]) {
       con_ultimo_[r.bloque] = 1;
@@ -383,6 +412,18 @@ bool Interprete::enviar_parada(EventoEjecucion evento, bool final) {
   return eventos.enviar_todos(envio);
 }
 
+void Interprete::soltar_memoria() {
+  deshacer_.clear();
+  desapilado_.reset();
+  marcos.clear();
+  std::vector<evento::SalidaLote>().swap(salidas_);
+  std::vector<RegistroDatos>().swap(anillo_);
+  registros_ = 0;
+  for (RegistroDatos& r : ultimos_) r.valor = Valor{};
+  std::vector<MarcoLlamadaVisible>().swap(marcos_al_pasar_);
+  std::string().swap(borrador_);
+}
+
 Falla Interprete::ejecutar_bloques(const ListaBloques& bloques) {
   for (const Bloque& b : bloques) {
     if (Falla f = ejecutar_bloque(b)) return f;
@@ -424,6 +465,7 @@ Ejecutado<Valor> Interprete::asignar(const Expresion& destino, Valor valor) {
     if (x.es_arreglo) return fallo(es_arreglo_msj(x.nombre));
     auto convertido = ajustar_a_tipo(std::move(valor), x.tipo, [&] { return "'" + x.nombre + "'"; });
     if (!convertido) return std::move(convertido).fallo();
+    memoria.cambiar(x.contenido ? bytes_de(*x.contenido) : 0, bytes_de(*convertido));
     guardar_cambio(deshacer::Escalar{&x, std::move(x.contenido)});
     x.contenido = Dato::escalar(*convertido);
     return std::move(convertido).valor();
@@ -442,6 +484,7 @@ Ejecutado<Valor> Interprete::asignar(const Expresion& destino, Valor valor) {
       auto convertido =
           ajustar_a_tipo(std::move(valor), tipo, [&] { return "'" + nombre + "[" + std::to_string(*i) + "]'"; });
       if (!convertido) return std::move(convertido).fallo();
+      memoria.cambiar(bytes_de(arr[*i]), bytes_de(*convertido));
       std::optional<Valor> anterior = std::move(arr[*i]);
       arr[*i] = *convertido;
       guardar_cambio(deshacer::Elemento{std::get<Dato::Arreglo>(std::move(ref.v)), *i, std::move(anterior)});
@@ -488,7 +531,10 @@ Falla Interprete::ejecutar_declarar(const Bloque& b, const ContenidoBloque::Decl
     v.nombre = n;
     v.tipo = d.varType;
     v.es_arreglo = d.isArray;
-    if (d.isArray) v.contenido = Dato::arreglo(static_cast<std::size_t>(tamano));
+    if (d.isArray) {
+      memoria.tomar(static_cast<std::size_t>(tamano) * sizeof(std::optional<Valor>));
+      v.contenido = Dato::arreglo(static_cast<std::size_t>(tamano));
+    }
     marco.variables.push_back(std::move(v));
   }
   RegistroDatos r = registro(*this, FormaTraza::Declarar, num, &b);

@@ -13,7 +13,7 @@ namespace tesmora::interno {
 inline constexpr std::size_t LIMITE_BYTES_TEXTO = std::size_t{1} << 24;    // 16 MiB
 inline constexpr std::int64_t LIMITE_ELEMENTOS = 1000000;
 
-inline const std::string SIN_MEMORIA = "No hay memoria suficiente para continuar la ejecución";
+inline const std::string SIN_MEMORIA = MENSAJE_SIN_MEMORIA;
 
 using Arreglo = Dato::Elementos;
 inline Arreglo* arreglo_de(Dato& d) { return d.como_arreglo(); }

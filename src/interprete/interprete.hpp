@@ -16,6 +16,7 @@
 #include "ejecucion/canal.hpp"
 #include "ejecucion/mensajes.hpp"
 #include "expr/expresion.hpp"
+#include "interprete/memoria.hpp"
 #include "interprete/valor.hpp"
 #include "modelo/programa.hpp"
 
@@ -152,6 +153,8 @@ class Interprete {
   std::uint64_t llamadas = 0;
   std::uint64_t azar = 1;
   bool evaluando = false;
+  // What the run's variables, console lines and trace texts hold.
+  CuentaMemoria memoria;
 
   Interprete(Emisor<EventoEjecucion> eventos, Receptor<Orden> ordenes, Programa programa, std::uint64_t semilla);
 
@@ -198,6 +201,10 @@ class Interprete {
   // the driver is gone. A final stop (the end or an error) first puts back what
   // the block since the last gate changed, for the previous frames.
   bool enviar_parada(EventoEjecucion evento, bool final = false);
+
+  // Lets go of the frames and the reports not sent yet, so that the last
+  // report can still be made when memory ran out.
+  void soltar_memoria();
 
   // The frames as the driver sees them, outermost first.
   std::vector<MarcoLlamadaVisible> marcos_visibles() const;

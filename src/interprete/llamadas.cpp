@@ -63,6 +63,7 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
     if (Valor* x = escalar_de(datos[i])) {
       auto convertido = ajustar_a_tipo(std::move(*x), p.type, [&] { return "el parámetro '" + p.name + "'"; });
       if (!convertido) return std::move(convertido).fallo();
+      memoria.tomar(bytes_de(*convertido));
       v.contenido = Dato::escalar(std::move(*convertido));
     } else {
       v.contenido = std::move(datos[i]);
@@ -95,6 +96,13 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
       r.fuente = &f;
       r.valor = *x;
       registrar_traza(std::move(r));
+    }
+  }
+  // What the frame held alone goes back to the budget; an array passed by
+  // reference still belongs to the caller.
+  for (const Variable& v : marcos.back().variables) {
+    if (v.contenido && (!v.contenido->es_arreglo() || std::get<1>(v.contenido->v).use_count() == 1)) {
+      memoria.devolver(bytes_de(*v.contenido));
     }
   }
   desapilar();
@@ -197,10 +205,22 @@ void ejecutar_programa(Emisor<EventoEjecucion> eventos, Receptor<Orden> ordenes,
   } catch (const std::length_error&) {
     final = fallo(SIN_MEMORIA);
   }
-  if (!final) {
-    it.enviar_parada(EventoEjecucion::Terminado{}, true);
-  } else if (!final->es_interrumpida()) {
-    it.enviar_parada(EventoEjecucion::Error{final->texto(), it.id_de(it.bloque_actual)}, true);
+  // The last report itself needs memory: when there is none, the frames and
+  // the reports not sent yet are let go and it is made once more. Failing
+  // that too, the channel closes and the driver reports the run interrupted.
+  for (int intento = 0; intento < 2; ++intento) {
+    try {
+      if (!final) {
+        it.enviar_parada(EventoEjecucion::Terminado{}, true);
+      } else if (!final->es_interrumpida()) {
+        it.enviar_parada(EventoEjecucion::Error{final->texto(), it.id_de(it.bloque_actual)}, true);
+      }
+      return;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    it.soltar_memoria();
+    if (!final) final = fallo(SIN_MEMORIA);
   }
 }
 

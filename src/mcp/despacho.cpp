@@ -4,6 +4,7 @@
 
 #include "mcp/herramientas_mcp.hpp"
 #include "cli/json_salida.hpp"
+#include "interprete/memoria.hpp"
 #include "mcp/json_limitado.hpp"
 #include "mcp/recursos_mcp.hpp"
 
@@ -57,6 +58,8 @@ std::variant<json, Falla> llamar_herramienta(const std::filesystem::path& raiz, 
     auto resultado = ejecutar_herramienta_mcp(raiz, nombre, argumentos != nullptr ? *argumentos : json::object());
     if (!resultado) return resultado_herramienta(resultado.error(), true);
     return resultado_herramienta(*resultado, false);
+  } catch (const std::bad_alloc&) {
+    return resultado_herramienta(std::string(MENSAJE_SIN_MEMORIA), true);
   } catch (const std::exception& e) {
     // A tool must never take the server down; report the fault as the tool's failure.
     return resultado_herramienta(std::string("Error interno: ") + e.what(), true);

@@ -11,6 +11,7 @@
 
 #include "cli/json_salida.hpp"
 #include "cli/validacion_json.hpp"
+#include "interprete/memoria.hpp"
 #include "mcp/herramientas_mcp.hpp"
 #include "mcp/recursos_mcp.hpp"
 #include "modelo/archivo.hpp"
@@ -290,6 +291,24 @@ TEST_F(Herramientas, RunArguments) {
       EXPECT_LE(r["pasos"].get<int>(), 1) << max;
     }
   }
+}
+
+TEST_F(Herramientas, ARunOutOfMemoryIsAResultAndTheServerGoesOn) {
+  std::string nombres;
+  for (int i = 0; i < 100; ++i) nombres += (i ? ",a" : "a") + std::to_string(i);
+  const json arreglos = {
+      {"functions",
+       {{{"name", "Main"},
+         {"body",
+          {{{"id", "d"}, {"type", "declare"}, {"names", nombres}, {"varType", "Integer"}, {"isArray", true},
+            {"size", "100000"}},
+           {{"type", "output"}, {"expr", "\"fin\""}}}}}}}};
+  tesmora::fijar_presupuesto_memoria(std::size_t{16} << 20);
+  const json r = llamar("tesmora_ejecutar", {{"programa", arreglos}});
+  tesmora::fijar_presupuesto_memoria(0);
+  EXPECT_EQ(r["estado"], "error");
+  EXPECT_EQ(r["error"], json({{"bloque", "d"}, {"mensaje", "No hay memoria suficiente para continuar la ejecución"}}));
+  EXPECT_EQ(llamar("tesmora_ejecutar", {{"programa", SUMA}, {"entradas", {"2", 3}}})["salida"], json({"5"}));
 }
 
 TEST_F(Herramientas, TestCases) {

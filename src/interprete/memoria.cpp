@@ -1,0 +1,59 @@
+#include "interprete/memoria.hpp"
+
+#include <atomic>
+#include <new>
+
+#include "ejecucion/mensajes.hpp"
+
+namespace tesmora {
+
+namespace {
+std::atomic<std::size_t> presupuesto{0};
+}  // namespace
+
+void fijar_presupuesto_memoria(std::size_t bytes) { presupuesto.store(bytes, std::memory_order_relaxed); }
+
+std::size_t presupuesto_memoria() {
+  const std::size_t p = presupuesto.load(std::memory_order_relaxed);
+  return p == 0 ? PRESUPUESTO_MEMORIA : p;
+}
+
+std::size_t bytes_de(const Valor& v) {
+  const std::string* t = v.como_cadena();
+  return t != nullptr ? t->size() : 0;
+}
+
+std::size_t bytes_de(const std::optional<Valor>& v) { return v ? bytes_de(*v) : 0; }
+
+std::size_t bytes_de(const Dato& d) {
+  if (const Valor* x = d.como_escalar()) return bytes_de(*x);
+  const Dato::Elementos& elementos = *d.como_arreglo();
+  std::size_t n = elementos.size() * sizeof(std::optional<Valor>);
+  for (const auto& e : elementos) n += bytes_de(e);
+  return n;
+}
+
+void CuentaMemoria::tomar(std::size_t bytes) {
+  if (bytes > limite_ - usados_) throw std::bad_alloc();
+  usados_ += bytes;
+}
+
+void CuentaMemoria::devolver(std::size_t bytes) { usados_ -= bytes < usados_ ? bytes : usados_; }
+
+void CuentaMemoria::cambiar(std::size_t antes, std::size_t despues) {
+  if (despues > antes) tomar(despues - antes);
+  else devolver(antes - despues);
+}
+
+void CuentaMemoria::tomar_traza(std::size_t bytes) {
+  if (traza_.size() >= LIMITE_TRAZA) {
+    for (std::size_t i = 0; i < DESCARTE_TRAZA; ++i) {
+      devolver(traza_.front());
+      traza_.pop_front();
+    }
+  }
+  tomar(bytes);
+  traza_.push_back(bytes);
+}
+
+}  // namespace tesmora

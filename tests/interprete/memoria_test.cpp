@@ -1,0 +1,86 @@
+// The memory budget of a run: variables, console lines and trace texts
+// together. A run that would pass it ends at that block with the lack-of-memory
+// message; one that stays under it (memory given back) is not stopped.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ayuda.hpp"
+#include "interprete/memoria.hpp"
+
+namespace tesmora {
+namespace {
+
+using namespace prueba;
+
+class Presupuesto : public ::testing::Test {
+ protected:
+  void SetUp() override { fijar_presupuesto_memoria(std::size_t{16} << 20); }
+  void TearDown() override { fijar_presupuesto_memoria(0); }
+
+  // The run ended for lack of memory at `bloque`.
+  static void sin_memoria_en(const SesionEjecucion& s, const std::string& bloque) {
+    EXPECT_EQ(s.estado, EstadoSesion::Detenida);
+    ASSERT_TRUE(s.error_final);
+    EXPECT_EQ(*s.error_final, (ErrorFinal{MENSAJE_SIN_MEMORIA, bloque}));
+    EXPECT_TRUE(hilos_terminados());
+  }
+};
+
+TEST_F(Presupuesto, ElPorDefectoEsUnGiB) {
+  fijar_presupuesto_memoria(0);
+  EXPECT_EQ(presupuesto_memoria(), std::size_t{1} << 30);
+}
+
+TEST_F(Presupuesto, MuchosArreglosTerminanEnSuDeclaracion) {
+  // 100 arrays of 100,000 elements: several MiB each, far more together.
+  std::string nombres;
+  for (int i = 0; i < 100; ++i) nombres += (i ? ",a" : "a") + std::to_string(i);
+  Bloque muchos = arreglo(nombres, TipoDato::Entero, "100000");
+  const std::string id = muchos.id;
+  const SesionEjecucion s = correr(programa({std::move(muchos), escribir("\"fin\"")}));
+  sin_memoria_en(s, id);
+  EXPECT_TRUE(s.marcos.empty() || s.marcos.back().variables.size() < 100);
+}
+
+TEST_F(Presupuesto, UnTextoEscritoSinFinTerminaEnLaSalida) {
+  // A 1 MiB text written over and over: console lines and trace texts hold it.
+  Bloque salida = escribir("s");
+  const std::string id = salida.id;
+  const SesionEjecucion s = correr(programa({declarar("s", TipoDato::Cadena), declarar("i"), asignar("s", "\"x\""),
+                                             para("i", "1", "20", "1", {asignar("s", "s & s")}),
+                                             mientras("verdadero", {std::move(salida)})}));
+  sin_memoria_en(s, id);
+  std::size_t consola = 0;
+  for (const auto& l : s.consola) consola += l.texto.size();
+  EXPECT_LT(consola, std::size_t{16} << 20);
+  EXPECT_GT(consola, std::size_t{4} << 20);
+}
+
+TEST_F(Presupuesto, UnArregloPorLlamadaRecursivaTerminaAntesDeLaPila) {
+  Bloque local = arreglo("a", TipoDato::Real, "100000");
+  const std::string id = local.id;
+  Programa p = programa({funcion("Main", {llamar("R", "1")}),
+                         funcion("R", {std::move(local), llamar("R", "n + 1")}, {Param{"n", TipoDato::Entero, false}})});
+  sin_memoria_en(correr(p), id);
+}
+
+TEST_F(Presupuesto, LoQueSeSueltaVuelveAlPresupuesto) {
+  // 300 calls, each with its own array of 10,000 elements: each call's array
+  // goes back when the call ends, so together they never hold more than one.
+  Programa p = programa({funcion("Main", {declarar("i"), para("i", "1", "300", "1", {llamar("F", "")})}),
+                         funcion("F", {arreglo("a", TipoDato::Entero, "10000"), asignar("a[0]", "1")})});
+  SesionEjecucion s = correr(p);
+  EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+
+  // Texts replaced in a variable give back the old one; the trace keeps only
+  // its latest records and gives back the dropped ones: 12,000 records of
+  // 2 KiB pass through it, never more than 5000 at once.
+  const std::string largo = "\"" + std::string(2048, 'x') + "\"";
+  s = correr(programa({declarar("t", TipoDato::Cadena), declarar("i"),
+                       para("i", "1", "12000", "1", {asignar("t", largo)})}));
+  EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+}
+
+}  // namespace
+}  // namespace tesmora
