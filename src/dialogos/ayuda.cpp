@@ -13,6 +13,7 @@
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
 #include "marco/ui.hpp"
+#include "plataforma/proceso.hpp"
 
 namespace tesmora {
 namespace {
@@ -24,8 +25,6 @@ constexpr const char* SITIO_ETIQUETA = "quenlar.com";
 constexpr const char* TERMINOS = "https://quenlar.com/terminos";
 constexpr const char* PRIVACIDAD = "https://quenlar.com/privacidad";
 constexpr const char* CORREO = "contacto@quenlar.com";
-
-void abrir_direccion(const char*) {}  // PENDIENTE: the platform's link opener
 
 void espacio(float alto) { ImGui::Dummy(ImVec2(0, std::max(0.0f, alto - ImGui::GetStyle().ItemSpacing.y))); }
 
@@ -125,7 +124,7 @@ void cuerpo_ayuda(float ancho, const Textura& logo) {
   ImGui::SetCursorPosX(x0 + std::round(std::max(0.0f, (w - total) / 2) * 32.0f) / 32.0f);
   for (int i = 0; i < 3; ++i) {
     if (i > 0) ImGui::SameLine();
-    if (enlace(etiquetas[i], direcciones[i])) abrir_direccion(direcciones[i]);
+    if (enlace(etiquetas[i], direcciones[i])) abrir_enlace(direcciones[i]);
   }
   linea(Familia::Proporcional, 12.5f, texto_tenue(), CORREO);
   ImGui::PopStyleVar();
