@@ -152,7 +152,7 @@ bool marco_dialogo(const char* id, float tope, std::string_view ceja, std::strin
   const float contenido = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
   ImGui::EndChild();
   // A body of another height settles in the next frame.
-  if (std::abs(std::max(contenido, 1.0f) - alto_previo) > 0.5f) ui::pedir_repintado(0);
+  if (std::abs(std::min(std::max(contenido, 1.0f), tope_alto) - alto) > 0.5f) ui::pedir_repintado(0);
   memoria->SetFloat(clave_alto, std::max(contenido, 1.0f));
   ImGui::PopStyleVar();  // item spacing
   ImGui::End();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <functional>
+
 #include "../ventana/banco.hpp"
 #include "dialogos/dialogos.hpp"
 #include "modelo/arbol.hpp"
@@ -276,6 +278,41 @@ TEST(Ventanas, AyudaEnAmbosTemas) {
     f.mano.clic("Cerrar");
     EXPECT_FALSE(f.app().mostrar_ayuda);
   }
+}
+
+TEST(Ventanas, ElPrimerCampoDeCadaTipoTomaElTeclado) {
+  // What typing right after the dialog opens changes, per kind (a call block focuses nothing).
+  struct Caso {
+    TipoBloque tipo;
+    std::function<std::string(const ContenidoBloque&)> campo;
+  };
+  const Caso casos[] = {
+      {TipoBloque::Declarar, [](const ContenidoBloque& c) { return c.como<C::Declarar>()->names; }},
+      {TipoBloque::Asignar, [](const ContenidoBloque& c) { return c.como<C::Asignar>()->target; }},
+      {TipoBloque::Entrada, [](const ContenidoBloque& c) { return c.como<C::Entrada>()->target; }},
+      {TipoBloque::Salida, [](const ContenidoBloque& c) { return c.como<C::Salida>()->expr; }},
+      {TipoBloque::Si, [](const ContenidoBloque& c) { return c.como<C::Si>()->cond; }},
+      {TipoBloque::Mientras, [](const ContenidoBloque& c) { return c.como<C::Mientras>()->cond; }},
+      {TipoBloque::HacerMientras, [](const ContenidoBloque& c) { return c.como<C::HacerMientras>()->cond; }},
+      {TipoBloque::Para, [](const ContenidoBloque& c) { return c.como<C::Para>()->variable; }},
+      {TipoBloque::Comentario, [](const ContenidoBloque& c) { return c.como<C::Comentario>()->text; }},
+  };
+  Fijo f;
+  for (const Caso& c : casos) {
+    f.app().agregar_bloque(nuevo_bloque(c.tipo));
+    f.mano.cuadros(3);
+    f.mano.teclear("q");
+    ASSERT_TRUE(f.app().bloque_editado);
+    EXPECT_EQ(c.campo(f.app().bloque_editado->bloque.contenido), "q") << etiqueta_tipo_bloque(c.tipo);
+    f.mano.tecla(GLFW_KEY_ENTER);
+    EXPECT_FALSE(f.app().bloque_editado);
+  }
+  f.app().agregar_bloque(nuevo_bloque(TipoBloque::Llamar));
+  f.mano.cuadros(3);
+  const ContenidoBloque antes = f.app().bloque_editado->bloque.contenido;
+  f.mano.teclear("q");
+  EXPECT_EQ(f.app().bloque_editado->bloque.contenido, antes);
+  EXPECT_FALSE(ImGui::GetIO().WantTextInput);
 }
 
 }  // namespace
