@@ -11,6 +11,7 @@
 
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
+#include "lienzo/disposicion.hpp"
 
 namespace tesmora {
 namespace {
@@ -53,21 +54,7 @@ ImU32 atenuado(ImU32 c) { return ImGui::GetColorU32(c); }
 
 }  // namespace
 
-int grupo_color(TipoBloque t) {
-  switch (t) {
-    case TipoBloque::Entrada:
-    case TipoBloque::Salida: return 0;
-    case TipoBloque::Declarar:
-    case TipoBloque::Asignar: return 1;
-    case TipoBloque::Si: return 2;
-    case TipoBloque::Mientras:
-    case TipoBloque::Para:
-    case TipoBloque::HacerMientras: return 3;
-    case TipoBloque::Llamar: return 4;
-    case TipoBloque::Comentario: return 6;
-  }
-  return 6;
-}
+int grupo_color(TipoBloque t) { return color_de(t); }
 
 ImU32 color_contorno_grupo(int grupo) {
   static constexpr ImU32 FIJOS[] = {rgb(0x16a34a), rgb(0x0284c7), rgb(0xca8a04), rgb(0xea580c),

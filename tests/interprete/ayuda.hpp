@@ -9,6 +9,7 @@
 #include "ejecucion/hilo.hpp"
 #include "ejecucion/sesion.hpp"
 #include "modelo/programa.hpp"
+#include "../../bench/comun/cargas.hpp"
 
 namespace tesmora::prueba {
 
@@ -44,14 +45,7 @@ inline Bloque comentario(std::string texto) { return bloque_con(C::Comentario{st
 
 inline Funcion funcion(std::string nombre, ListaBloques cuerpo, std::vector<Param> params = {},
                        TipoRetorno retorno = TipoRetorno::Ninguno, std::string var_retorno = "") {
-  Funcion f;
-  f.id = nuevo_id();
-  f.name = std::move(nombre);
-  f.params = std::move(params);
-  f.returnType = retorno;
-  f.returnVar = std::move(var_retorno);
-  f.body = std::move(cuerpo);
-  return f;
+  return cargas::funcion_carga(std::move(nombre), std::move(cuerpo), std::move(params), retorno, std::move(var_retorno));
 }
 
 inline Programa programa(std::vector<Funcion> funciones) {
