@@ -298,6 +298,10 @@ class App {
   bool ejecutando = false;
   bool paso_a_paso = false;
   Instante ultimo_paso{};
+  // The step at which the playing run last looked at its breakpoint: a block
+  // reached by an answer or at the start is looked at before it runs, and the
+  // block the user goes on from is not looked at again.
+  std::optional<std::uint64_t> paso_revisado;
   std::string entrada_en_linea;
   bool enfocar_entrada = false;
 

@@ -152,9 +152,11 @@ void App::ejecutar_o_pausar() {
     ejecutando = false;
     return;
   }
+  const bool seguia = ejecucion && ejecucion->estado == EstadoSesion::EnPaso;
   if (ejecutar()) {
     ejecutando = true;
     ultimo_paso = ahora() - std::chrono::seconds(5);
+    paso_revisado = seguia ? std::optional<std::uint64_t>(ejecucion->pasos) : std::nullopt;
   }
 }
 
@@ -177,6 +179,15 @@ std::optional<Reloj::duration> App::avanzar_ejecucion() {
     return std::nullopt;
   }
   if (ejecucion->estado == EstadoSesion::EsperandoEntrada) return std::nullopt;
+  // A block the run came to without a step of this pacing (after an answer,
+  // or the first block) has its breakpoint looked at before it runs.
+  if (paso_revisado != ejecucion->pasos) {
+    paso_revisado = ejecucion->pasos;
+    if (evaluar_condicion_paro()) {
+      ejecutando = false;
+      return std::nullopt;
+    }
+  }
 
   std::optional<Reloj::duration> repintar;
   if (!es_instantanea(ajustes.velocidad)) {
@@ -188,6 +199,7 @@ std::optional<Reloj::duration> App::avanzar_ejecucion() {
     } else {
       ultimo_paso = t;
       ejecucion->avanzar();
+      paso_revisado = ejecucion->pasos;
       if (evaluar_condicion_paro()) ejecutando = false;
       repintar = d;
     }
@@ -202,6 +214,7 @@ std::optional<Reloj::duration> App::avanzar_ejecucion() {
     while (inicio < limite) {
       ejecucion->avanzar(lote);
       if (ejecucion->estado != EstadoSesion::EnPaso) break;
+      paso_revisado = ejecucion->pasos;
       if (evaluar_condicion_paro()) {
         ejecutando = false;
         break;

@@ -326,6 +326,56 @@ TEST(Ritmo, SinPuntosLaVelocidadMaximaAvanzaEnLotesHastaLaEntrada) {
   EXPECT_EQ(app.ejecucion->lugar->bloque, fin.id);
 }
 
+// F5 on a program whose breakpoints sit on the first block and on the block
+// right after an input: the run pauses at each before running it, at a slow
+// speed and at the top speed, and goes on from there with F5.
+TEST(Ritmo, UnPuntoAlInicioOTrasUnaEntradaPausaAntesDelBloque) {
+  for (const std::uint64_t velocidad : {std::uint64_t{0}, std::uint64_t{NUM_VELOCIDADES - 1}}) {
+    SCOPED_TRACE(velocidad);
+    EntornoPrueba ep;
+    App app(ep.entorno());
+    Bloque declarar = bloque_declarar("x", TipoDato::Entero);
+    declarar.breakpoint = true;
+    Bloque si = bloque_con(C::Si{"x > 3", {salida("\"mayor\"")}, {salida("\"menor\"")}});
+    si.breakpoint = true;
+    si.breakpointCondition = "x = 4";
+    const IdBloque id_declarar = declarar.id, id_si = si.id;
+    app.reemplazar_programa(programa_con({funcion("Main", {declarar, bloque_entrada("x", "", true), si})}),
+                            std::nullopt);
+    app.ajustes.velocidad = velocidad;
+    auto jugar = [&] {
+      for (int i = 0; i < 20 && app.ejecutando; ++i) {
+        ep.avanzar(2s);
+        app.avanzar_ejecucion();
+      }
+    };
+
+    app.ejecutar_o_pausar();
+    jugar();
+    EXPECT_FALSE(app.ejecutando);
+    ASSERT_EQ(app.ejecucion->estado, EstadoSesion::EnPaso);
+    EXPECT_EQ(app.ejecucion->lugar->bloque, id_declarar);
+    EXPECT_TRUE(app.ejecucion->marcos.empty() || app.ejecucion->marcos.back().variables.empty());
+
+    app.ejecutar_o_pausar();  // goes on from the breakpoint
+    jugar();
+    ASSERT_EQ(app.ejecucion->estado, EstadoSesion::EsperandoEntrada);
+    app.ejecucion->responder("4");
+    jugar();
+    EXPECT_FALSE(app.ejecutando);
+    ASSERT_EQ(app.ejecucion->estado, EstadoSesion::EnPaso);
+    EXPECT_EQ(app.ejecucion->lugar->bloque, id_si);
+    EXPECT_TRUE(textos(*app.ejecucion) == std::vector<std::string>{"4"});
+
+    app.ejecutar_o_pausar();
+    jugar();
+    EXPECT_EQ(app.ejecucion->estado, EstadoSesion::Terminada);
+    const std::vector<std::string> fin = textos(*app.ejecucion);
+    ASSERT_GE(fin.size(), 2u);
+    EXPECT_EQ(fin[1], "mayor");
+  }
+}
+
 TEST(Ritmo, EjecutarPausarYPasoAdelante) {
   EntornoPrueba ep;
   App app(ep.entorno());
