@@ -54,6 +54,7 @@ struct Reposo {
   int ultimo_cuadro = -2;
   double desde = 0;
   int cuadros_visible = 0;  // frames the tooltip has been shown
+  bool pulsado = false;     // pressed while hovered: no tooltip until the pointer leaves it
 };
 thread_local Reposo g_reposo;
 
@@ -326,8 +327,15 @@ void ayuda(std::string_view t) {
     g_reposo.clave = clave;
     g_reposo.desde = ahora;
     g_reposo.cuadros_visible = 0;
+    g_reposo.pulsado = false;
   }
   g_reposo.ultimo_cuadro = n;
+  // A press on the item (which may open a menu or a dialog right under the
+  // pointer) hides its tooltip until the pointer leaves the item.
+  for (int b = 0; b < 3; ++b) {
+    if (ImGui::IsMouseClicked(b)) g_reposo.pulsado = true;
+  }
+  if (g_reposo.pulsado) return;
   const double falta = g_reposo.desde + RETARDO_AYUDA - ahora;
   if (falta > 1e-9) {
     pedir_repintado(falta);

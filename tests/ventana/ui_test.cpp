@@ -115,10 +115,17 @@ TEST(Ui, LaAyudaAparecePasados035sYPideRepintarAlPlazo) {
   EXPECT_TRUE(hay_ayuda());
   ASSERT_TRUE(repintado);  // one more frame: the new tooltip shows from its second
   EXPECT_EQ(*repintado, 0.0);
+  // A press hides it (a menu or dialog may open right under the pointer)
+  // until the pointer leaves the item.
+  mano.clic("Nueva función");
+  mano.esperar(0.5f);
+  EXPECT_FALSE(hay_ayuda());
   // Leaving and coming back starts the wait again.
   mano.fuera();
   mano.mover("Nueva función");
   EXPECT_FALSE(hay_ayuda());
+  mano.esperar(0.4f);
+  EXPECT_TRUE(hay_ayuda());
 }
 
 TEST(Ui, ElRegistroSeRenuevaCadaCuadroYRecortaLoOculto) {
