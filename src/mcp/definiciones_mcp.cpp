@@ -77,7 +77,7 @@ json definiciones_herramientas_mcp() {
   json lista = json::array();
   lista.push_back(herramienta(
       "tesmora_guia", "Guía de Tesmora",
-      "Devuelve la especificación completa de Tesmora: formato .tesmora, bloques, expresiones, reglas y cómo auditar "
+      "Devuelve la guía completa de Tesmora: formato .tesmora, bloques, expresiones, reglas y cómo auditar "
       "código (front y back) con diagramas. Léela antes de generar diagramas.",
       esquema_objeto({{"seccion", texto("Opcional: texto del título de una sección (p. ej. 'Expresiones').")}}, vacio),
       &lectura));

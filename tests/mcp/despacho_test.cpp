@@ -115,7 +115,7 @@ TEST(DespachoMcp, ToolDescriptors) {
   EXPECT_EQ(herramientas[4]["inputSchema"]["properties"]["ruta"]["description"],
             "Destino dentro del proyecto, p. ej. diagramas/login.tesmora.");
   EXPECT_EQ(herramientas[0]["description"],
-            "Devuelve la especificación completa de Tesmora: formato .tesmora, bloques, expresiones, reglas y cómo "
+            "Devuelve la guía completa de Tesmora: formato .tesmora, bloques, expresiones, reglas y cómo "
             "auditar código (front y back) con diagramas. Léela antes de generar diagramas.");
   const json caso = herramientas[3]["inputSchema"]["properties"]["casos"]["items"];
   EXPECT_EQ(caso["required"], json({"nombre", "entradas"}));
