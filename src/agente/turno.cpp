@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli/json_salida.hpp"
+#include "modelo/json.hpp"
 #include "herramientas/herramientas.hpp"
 #include "modelo/arbol.hpp"
 #include "texto/texto.hpp"
@@ -29,17 +30,6 @@ json efimero() {
 
 void avisar_estado(Emisor<EventoAgente>& eventos, const char* estado) {
   eventos.enviar(EventoAgente::Estado{std::string(estado)});
-}
-
-const json* miembro(const json& objeto, const char* clave) {
-  if (!objeto.is_object()) return nullptr;
-  const auto it = objeto.find(clave);
-  return it == objeto.end() ? nullptr : &*it;
-}
-
-const std::string* texto_miembro(const json& objeto, const char* clave) {
-  const json* m = miembro(objeto, clave);
-  return m != nullptr && m->is_string() ? &m->get_ref<const std::string&>() : nullptr;
 }
 
 }  // namespace
@@ -128,7 +118,7 @@ std::optional<std::string> ejecutar_turno_agente(std::vector<json>& historia, co
     }
     if (cancelar.load(std::memory_order_relaxed)) return "Cancelado.";
 
-    const std::string* motivo = texto_miembro(cuerpo, "stop_reason");
+    const std::string* motivo = texto_json(cuerpo, "stop_reason");
     if (motivo != nullptr && *motivo == "max_tokens") {
       return "La respuesta se cortó por largo. Pida el cambio en partes más pequeñas.";
     }
@@ -136,7 +126,7 @@ std::optional<std::string> ejecutar_turno_agente(std::vector<json>& historia, co
 
     // The API refuses a history that holds an empty assistant message, so a
     // reply without a content list is left out and ends the turn.
-    const json* contenido = miembro(cuerpo, "content");
+    const json* contenido = miembro_json(cuerpo, "content");
     if (contenido == nullptr || !contenido->is_array()) return std::nullopt;
     json asistente = json::object();
     asistente["content"] = *contenido;
@@ -147,8 +137,8 @@ std::optional<std::string> ejecutar_turno_agente(std::vector<json>& historia, co
     std::string textos;
     bool primero = true;
     for (const json& b : bloques) {
-      const std::string* tipo = texto_miembro(b, "type");
-      const std::string* t = texto_miembro(b, "text");
+      const std::string* tipo = texto_json(b, "type");
+      const std::string* t = texto_json(b, "text");
       if (tipo == nullptr || *tipo != "text" || t == nullptr) continue;
       if (!primero) textos += "\n\n";
       textos += *t;
@@ -161,11 +151,11 @@ std::optional<std::string> ejecutar_turno_agente(std::vector<json>& historia, co
       avisar_estado(eventos, "Aplicando cambios…");
       json resultados = json::array();
       for (const json& b : bloques) {
-        const std::string* tipo = texto_miembro(b, "type");
+        const std::string* tipo = texto_json(b, "type");
         if (tipo == nullptr || *tipo != "tool_use") continue;
         auto [emisor, receptor] = crear_canal<ResultadoHerramienta>();
-        const std::string* nombre = texto_miembro(b, "name");
-        const json* entrada = miembro(b, "input");
+        const std::string* nombre = texto_json(b, "name");
+        const json* entrada = miembro_json(b, "input");
         EventoAgente::PedirHerramienta pedido{std::move(emisor), nombre ? *nombre : std::string(),
                                               entrada ? *entrada : json()};
         if (!eventos.enviar(std::move(pedido))) return error_ventana_cerrada().mensaje;
@@ -175,7 +165,7 @@ std::optional<std::string> ejecutar_turno_agente(std::vector<json>& historia, co
         json resultado = json::object();
         resultado["content"] = std::move(r->contenido);
         resultado["is_error"] = r->es_error;
-        const json* id = miembro(b, "id");
+        const json* id = miembro_json(b, "id");
         resultado["tool_use_id"] = id ? *id : json();
         resultado["type"] = "tool_result";
         resultados.push_back(std::move(resultado));

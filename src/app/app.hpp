@@ -268,6 +268,8 @@ class App {
   std::optional<Instante> respaldo_pendiente;
   ErroresValidacion errores;
   std::uint64_t version_errores = 0;
+  std::string pseudocodigo_hecho;  // the program's pseudocode as of `version_pseudocodigo`
+  std::uint64_t version_pseudocodigo = 0;
 
   // --- what the canvas shows ---
   IdBloque funcion_visible;
@@ -401,6 +403,8 @@ class App {
   bool evaluar_condicion_paro();
   // The validation errors of the program, recomputed only when `version` changed.
   const ErroresValidacion& errores_validacion();
+  // The program's pseudocode, rewritten only when `version` changed.
+  const std::string& pseudocodigo();
   // The functions reachable from `raiz` (its id included).
   std::vector<IdBloque> funciones_alcanzables(const IdBloque& raiz) const;
   // F5 and the toolbar's run button: pauses a playing run; otherwise starts or

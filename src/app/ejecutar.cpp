@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "exportar/pseudocodigo.hpp"
 #include "modelo/arbol.hpp"
 #include "texto/texto.hpp"
 
@@ -16,6 +17,14 @@ const ErroresValidacion& App::errores_validacion() {
     version_errores = version;
   }
   return errores;
+}
+
+const std::string& App::pseudocodigo() {
+  if (version_pseudocodigo != version) {
+    pseudocodigo_hecho = pseudocodigo_programa(programa);
+    version_pseudocodigo = version;
+  }
+  return pseudocodigo_hecho;
 }
 
 namespace {

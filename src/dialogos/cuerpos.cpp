@@ -194,9 +194,9 @@ void cuerpo_dialogo_bloque(float ancho, TipoBloque tipo_bloque, Bloque& copia_bl
   espacio(10);
   const float espacio_x = ImGui::GetStyle().ItemSpacing.x;
   fila_estado(w, mensaje_validacion, 96 * 2 + espacio_x, [&] {
-    if (boton_dialogo("Cancelar", false, ImVec2(96, 36))) cancelar = true;
+    if (boton("Cancelar", false, ImVec2(96, 36))) cancelar = true;
     ImGui::SameLine();
-    if (boton_dialogo("Aceptar", true, ImVec2(96, 36))) aceptar = true;
+    if (boton("Aceptar", true, ImVec2(96, 36))) aceptar = true;
   });
   ImGui::EndGroup();
   ImGui::PopItemWidth();
@@ -238,7 +238,7 @@ void cuerpo_dialogo_funcion(float ancho, bool es_main, Funcion& copia, const std
       ImGui::ClearActiveID();
       copia.params.erase(copia.params.begin() + static_cast<std::ptrdiff_t>(*quitar));
     }
-    if (boton_dialogo(std::string(GLIFO_MAS) + "  Agregar parámetro", false, ImVec2(0, 32), "Agregar parámetro")) copia.params.push_back(parametro_nuevo(copia.params));
+    if (boton(std::string(GLIFO_MAS) + "  Agregar parámetro", false, ImVec2(0, 32), "Agregar parámetro")) copia.params.push_back(parametro_nuevo(copia.params));
     dibujar_etiqueta_campo("Tipo de retorno", "");
     dibujar_selector_retorno(copia.returnType);
     if (copia.returnType != TipoRetorno::Ninguno) {
@@ -251,10 +251,10 @@ void cuerpo_dialogo_funcion(float ancho, bool es_main, Funcion& copia, const std
   espacio(10);
   const float espacio_x = ImGui::GetStyle().ItemSpacing.x;
   fila_estado(w, mensaje_validacion, 96 * 2 + espacio_x, [&] {
-    if (boton_dialogo("Cancelar", false, ImVec2(96, 36))) cancelar = true;
+    if (boton("Cancelar", false, ImVec2(96, 36))) cancelar = true;
     ImGui::SameLine();
     ImGui::BeginDisabled(mensaje_validacion.has_value());
-    if (boton_dialogo(es_nueva ? "Crear" : "Aceptar", true, ImVec2(96, 36))) aceptar = true;
+    if (boton(es_nueva ? "Crear" : "Aceptar", true, ImVec2(96, 36))) aceptar = true;
     ImGui::EndDisabled();
   });
   ImGui::EndGroup();
@@ -273,9 +273,9 @@ void cuerpo_dialogo_confirmar(float ancho, const Confirmacion& c, TeclasDialogo 
   ImGui::PopFont();
   const float espacio_x = ImGui::GetStyle().ItemSpacing.x;
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + w - ancho_boton - 100 - espacio_x);
-  if (boton_dialogo("Cancelar", false, ImVec2(100, 36))) cancelar = true;
+  if (boton("Cancelar", false, ImVec2(100, 36))) cancelar = true;
   ImGui::SameLine();
-  const bool pulsado = c.peligro ? boton_peligro(c.boton, ImVec2(100, 36)) : boton_dialogo(c.boton, true, ImVec2(100, 36));
+  const bool pulsado = c.peligro ? boton_peligro(c.boton, ImVec2(100, 36)) : boton(c.boton, true, ImVec2(100, 36));
   if (pulsado || teclas.enter) confirmar = true;
   ImGui::EndGroup();
 }
@@ -324,10 +324,10 @@ void cuerpo_dialogo_punto(float ancho, DialogoPunto& punto, const std::vector<st
       if (boton_peligro("Quitar", ImVec2(84, 36))) quitar = true;
       ImGui::SameLine();
     }
-    if (boton_dialogo("Cancelar", false, ImVec2(96, 36))) cancelar = true;
+    if (boton("Cancelar", false, ImVec2(96, 36))) cancelar = true;
     ImGui::SameLine();
     ImGui::BeginDisabled(bloqueado);
-    if (boton_dialogo("Aceptar", true, ImVec2(96, 36))) aceptar = true;
+    if (boton("Aceptar", true, ImVec2(96, 36))) aceptar = true;
     ImGui::EndDisabled();
   });
   ImGui::EndGroup();

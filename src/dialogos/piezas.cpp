@@ -88,12 +88,6 @@ bool campo_texto_dialogo(const char* id, std::string& texto, std::string_view ay
   return dibujar_campo_texto(id, texto, ayuda, pista, tamano).cambio;
 }
 
-bool boton_dialogo(std::string_view texto, bool destacado, ImVec2 minimo, std::string_view nombre) {
-  const bool r = boton(texto, destacado, minimo);  // named after its label
-  if (!nombre.empty()) ui::de_ultimo(r, nombre);
-  return r;
-}
-
 bool boton_peligro(std::string_view texto, ImVec2 minimo) {
   const std::string etiqueta(texto);
   empujar_fuente(Familia::Proporcional, 13.5f);
@@ -164,7 +158,7 @@ void selector(T& valor, const T (&valores)[N], const char* const (&nombres)[N]) 
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
   for (std::size_t i = 0; i < N; ++i) {
     if (i > 0) ImGui::SameLine();
-    if (boton_dialogo(nombres[i], valor == valores[i], ImVec2(72, 30))) valor = valores[i];
+    if (boton(nombres[i], valor == valores[i], ImVec2(72, 30))) valor = valores[i];
   }
   ImGui::PopStyleVar();
 }

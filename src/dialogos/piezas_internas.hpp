@@ -31,9 +31,6 @@ void texto_con(Familia familia, float tamano, ImU32 color, std::string_view text
 // The dialogs' single-line text field (toolkit id `id`), bound to the text.
 bool campo_texto_dialogo(const char* id, std::string& texto, std::string_view ayuda, std::string_view pista,
                          float tamano, float ancho = 0);
-// The themed button (`boton`), also known by `nombre` when one is given.
-bool boton_dialogo(std::string_view texto, bool destacado, ImVec2 minimo = ImVec2(0, 32),
-                   std::string_view nombre = {});
 // White label on the theme's red: the danger buttons.
 bool boton_peligro(std::string_view texto, ImVec2 minimo);
 

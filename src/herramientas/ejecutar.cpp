@@ -22,19 +22,6 @@ namespace {
 
 constexpr const char* NO_ES_LISTA = "'blocks'/'body' debe ser una lista de bloques";
 
-// A member of the input; null when the input is no object or lacks it.
-const json* miembro(const json& entrada, const char* clave) {
-  if (!entrada.is_object()) return nullptr;
-  const auto it = entrada.find(clave);
-  return it == entrada.end() ? nullptr : &*it;
-}
-
-// A text member; none when absent or not a JSON string.
-const std::string* texto_de(const json& entrada, const char* clave) {
-  const json* m = miembro(entrada, clave);
-  return m != nullptr && m->is_string() ? &m->get_ref<const std::string&>() : nullptr;
-}
-
 std::string unir(const std::vector<std::string>& partes, std::string_view separador) {
   std::string s;
   for (std::size_t i = 0; i < partes.size(); ++i) {
@@ -70,12 +57,12 @@ std::optional<std::size_t> indice_funcion(const Programa& p, std::string_view no
 ResultadoHerramienta get_program(Programa& p) { return exito(resumir_programa(p), "Leyó el diagrama", false); }
 
 ResultadoHerramienta replace_function(std::string_view herramienta, const json& entrada, Programa& p) {
-  const std::string* dado = texto_de(entrada, "name");
+  const std::string* dado = texto_json(entrada, "name");
   const std::string nombre(texto::recortar(dado ? *dado : std::string()));
   if (!es_identificador(nombre)) return fallo(herramienta, "Nombre de función inválido '" + nombre + "'");
 
   std::unordered_set<IdBloque> usados = ids_del_programa(p);
-  const json* cuerpo_json = miembro(entrada, "body");
+  const json* cuerpo_json = miembro_json(entrada, "body");
   auto cuerpo = leer_bloques_json(cuerpo_json ? *cuerpo_json : json(), usados);
   if (!cuerpo) return fallo(herramienta, cuerpo.error());
 
@@ -83,21 +70,21 @@ ResultadoHerramienta replace_function(std::string_view herramienta, const json& 
   const Funcion* actual = destino ? &p.functions[*destino] : nullptr;
 
   std::vector<Param> params;
-  const json* params_json = miembro(entrada, "params");
+  const json* params_json = miembro_json(entrada, "params");
   if (params_json != nullptr && params_json->is_array()) {
     for (const json& e : *params_json) {
-      const std::string* n = texto_de(e, "name");
+      const std::string* n = texto_json(e, "name");
       Param par;
       par.name = std::string(texto::recortar(n ? *n : std::string()));
       if (!es_identificador(par.name)) return fallo(herramienta, "Parámetro inválido '" + par.name + "'");
-      const json* t = miembro(e, "type");
+      const json* t = miembro_json(e, "type");
       const json tipo_json = t ? *t : json();
       auto tipo = tipo_dato_desde_valor(tipo_json);
       if (!tipo) {
         return fallo(herramienta, "Tipo inválido " + json_compacto(tipo_json) + ". Usa Integer, Real, String o Boolean.");
       }
       par.type = *tipo;
-      const json* a = miembro(e, "isArray");
+      const json* a = miembro_json(e, "isArray");
       par.isArray = a != nullptr && a->is_boolean() && a->get<bool>();
       params.push_back(std::move(par));
     }
@@ -106,7 +93,7 @@ ResultadoHerramienta replace_function(std::string_view herramienta, const json& 
   }
 
   TipoRetorno retorno = TipoRetorno::Ninguno;
-  const json* retorno_json = miembro(entrada, "returnType");
+  const json* retorno_json = miembro_json(entrada, "returnType");
   if (retorno_json != nullptr && !retorno_json->is_null()) {
     auto r = tipo_retorno_desde_valor(*retorno_json);
     if (!r) return fallo(herramienta, "returnType inválido");
@@ -116,7 +103,7 @@ ResultadoHerramienta replace_function(std::string_view herramienta, const json& 
   }
 
   std::string variable_retorno;
-  if (const std::string* v = texto_de(entrada, "returnVar")) {
+  if (const std::string* v = texto_json(entrada, "returnVar")) {
     variable_retorno = *v;
   } else if (actual != nullptr) {
     variable_retorno = actual->returnVar;
@@ -158,26 +145,26 @@ ResultadoHerramienta replace_function(std::string_view herramienta, const json& 
 
 ResultadoHerramienta insert_blocks(std::string_view herramienta, const json& entrada, Programa& p) {
   std::unordered_set<IdBloque> usados = ids_del_programa(p);
-  const json* bloques_json = miembro(entrada, "blocks");
+  const json* bloques_json = miembro_json(entrada, "blocks");
   auto bloques = leer_bloques_json(bloques_json ? *bloques_json : json(), usados);
   if (!bloques) return fallo(herramienta, bloques.error());
 
   ListaBloques* lista = nullptr;
   std::size_t posicion = 0;
-  if (const std::string* despues = texto_de(entrada, "after_id")) {
+  if (const std::string* despues = texto_json(entrada, "after_id")) {
     const auto u = ubicar_bloque(p.functions, *despues);
     if (!u) return fallo(herramienta, "No existe el bloque '" + *despues + "'");
     lista = lista_de_bloques_mut(p.functions, u->funcion, u->padre, u->rama);
     posicion = u->indice + 1;
   } else {
-    const std::string* dada = texto_de(entrada, "function");
+    const std::string* dada = texto_json(entrada, "function");
     const std::string nombre_funcion = dada ? *dada : std::string("Main");
     const Funcion* funcion = buscar_funcion(p.functions, nombre_funcion);
     if (funcion == nullptr) return fallo(herramienta, "No existe la función '" + nombre_funcion + "'");
 
     Rama rama = Rama::Cuerpo;
     bool rama_dada = false;
-    if (const std::string* b = texto_de(entrada, "branch")) {
+    if (const std::string* b = texto_json(entrada, "branch")) {
       if (*b == "yes") {
         rama = Rama::Si;
         rama_dada = true;
@@ -188,7 +175,7 @@ ResultadoHerramienta insert_blocks(std::string_view herramienta, const json& ent
     }
 
     std::optional<IdBloque> padre;
-    if (const std::string* id_padre = texto_de(entrada, "parent_id")) {
+    if (const std::string* id_padre = texto_json(entrada, "parent_id")) {
       const Bloque* b = buscar_bloque_en_funciones(p.functions, *id_padre);
       if (b == nullptr) return fallo(herramienta, "No existe el bloque padre '" + *id_padre + "'");
       if (b->contenido.es<ContenidoBloque::Si>()) {
@@ -203,7 +190,7 @@ ResultadoHerramienta insert_blocks(std::string_view herramienta, const json& ent
     if (lista == nullptr) return fallo(herramienta, "El bloque padre no es un contenedor (if/while/do/for)");
 
     posicion = lista->size();
-    const json* indice = miembro(entrada, "index");
+    const json* indice = miembro_json(entrada, "index");
     if (indice != nullptr && indice->is_number_unsigned()) {
       posicion = static_cast<std::size_t>(std::min<std::uint64_t>(indice->get<std::uint64_t>(), lista->size()));
     } else if (indice != nullptr && indice->is_number_integer() && indice->get<std::int64_t>() >= 0) {
@@ -223,14 +210,14 @@ ResultadoHerramienta insert_blocks(std::string_view herramienta, const json& ent
 }
 
 ResultadoHerramienta update_block(std::string_view herramienta, const json& entrada, Programa& p) {
-  const std::string* dado = texto_de(entrada, "id");
+  const std::string* dado = texto_json(entrada, "id");
   const std::string id = dado ? *dado : std::string();
   Bloque* bloque = buscar_bloque_en_funciones_mut(p.functions, id);
   if (bloque == nullptr) return fallo(herramienta, "No existe el bloque '" + id + "'");
 
   json objeto = bloque_a_valor(*bloque);
   const json tipo = objeto["type"];
-  if (const json* cambios = miembro(entrada, "changes"); cambios != nullptr && cambios->is_object()) {
+  if (const json* cambios = miembro_json(entrada, "changes"); cambios != nullptr && cambios->is_object()) {
     for (const auto& [clave, valor] : cambios->items()) {
       if (clave == "id" || clave == "type") continue;
       objeto[clave] = valor;
@@ -249,7 +236,7 @@ ResultadoHerramienta update_block(std::string_view herramienta, const json& entr
 ResultadoHerramienta delete_blocks(const json& entrada, Programa& p) {
   std::size_t eliminados = 0;
   std::vector<std::string> faltan;
-  const json* ids = miembro(entrada, "ids");
+  const json* ids = miembro_json(entrada, "ids");
   if (ids != nullptr && ids->is_array()) {
     for (const json& e : *ids) {
       if (!e.is_string()) continue;
@@ -264,7 +251,7 @@ ResultadoHerramienta delete_blocks(const json& entrada, Programa& p) {
 }
 
 ResultadoHerramienta delete_function(std::string_view herramienta, const json& entrada, Programa& p) {
-  const std::string* dado = texto_de(entrada, "name");
+  const std::string* dado = texto_json(entrada, "name");
   const std::string nombre = dado ? *dado : std::string();
   const std::optional<std::size_t> i = indice_funcion(p, nombre);
   if (!i) return fallo(herramienta, "No existe la función '" + nombre + "'");
@@ -276,8 +263,8 @@ ResultadoHerramienta delete_function(std::string_view herramienta, const json& e
 }
 
 ResultadoHerramienta set_program_info(const json& entrada, Programa& p) {
-  if (const std::string* t = texto_de(entrada, "title")) p.title = *t;
-  if (const std::string* d = texto_de(entrada, "description")) p.description = *d;
+  if (const std::string* t = texto_json(entrada, "title")) p.title = *t;
+  if (const std::string* d = texto_json(entrada, "description")) p.description = *d;
   return exito("OK.", "Actualizó el título", true);
 }
 
@@ -287,7 +274,7 @@ ResultadoHerramienta run_program(const json& entrada, const Programa& p) {
                                 true, false};
   }
   std::vector<std::string> entradas;
-  if (const json* e = miembro(entrada, "inputs"); e != nullptr && e->is_array()) {
+  if (const json* e = miembro_json(entrada, "inputs"); e != nullptr && e->is_array()) {
     for (const json& v : *e) entradas.push_back(v.is_string() ? v.get<std::string>() : json_compacto(v));
   }
 

@@ -80,14 +80,6 @@ Ejecutado<Variable*> buscar_variable(std::vector<MarcoLlamada>& marcos, std::str
   return fallo("La variable '" + std::string(nombre) + "' no ha sido declarada");
 }
 
-std::pair<bool, std::size_t> indice_funcion(const std::vector<Funcion>& funciones, std::string_view nombre) {
-  const std::string clave = clave_nombre(nombre);
-  for (std::size_t i = 0; i < funciones.size(); ++i) {
-    if (clave_nombre(funciones[i].name) == clave) return {true, i};
-  }
-  return {false, funciones.size()};
-}
-
 std::vector<VariableVisible> MarcoLlamada::variables_visibles() const {
   std::vector<VariableVisible> r;
   variables_visibles_en(r);

@@ -93,8 +93,6 @@ std::string clave_nombre(std::string_view nombre);
 
 // The variable of that name in the innermost frame, or "La variable '{}' no ha sido declarada".
 Ejecutado<Variable*> buscar_variable(std::vector<MarcoLlamada>& marcos, std::string_view nombre);
-// (found, index) of the first function whose name matches without regard to case.
-std::pair<bool, std::size_t> indice_funcion(const std::vector<Funcion>& funciones, std::string_view nombre);
 
 // No step gate passed yet, where a block number is expected.
 inline constexpr std::uint32_t SIN_BLOQUE = 0xFFFFFFFFu;
@@ -195,7 +193,8 @@ class Interprete {
   void guardar_cambio(CambioDeshacer cambio) { deshacer_.push_back(std::move(cambio)); }
   // Pops the innermost frame, kept until the next gate for an error stop.
   void desapilar();
-  // indice_funcion over this run's program, without lower-casing the name.
+  // (found, index) of the first function of this run's program whose name
+  // matches without regard to case; the name is not lower-cased.
   std::pair<bool, std::size_t> funcion_llamada(std::string_view nombre) const;
   // Sends what the run did since the previous stop, then this stop; false when
   // the driver is gone. A final stop (the end or an error) first puts back what

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "estilo/tema.hpp"
-#include "exportar/pseudocodigo.hpp"
 #include "marco/barras.hpp"
 #include "marco/ui.hpp"
 
@@ -66,7 +65,7 @@ void cuerpo_de_pestana(App& app, Ventana& ventana) {
       }
       break;
     case PestanaDerecha::Codigo: {
-      const std::string texto = pseudocodigo_programa(app.programa);
+      const std::string& texto = app.pseudocodigo();
       con_margen(12, [&] { cuerpo_codigo(app, texto); });
       break;
     }

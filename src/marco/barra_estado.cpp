@@ -16,10 +16,8 @@
 namespace tesmora {
 
 std::string rotulo_lugar(const Programa& programa, const std::string& bloque) {
-  for (const Funcion& f : programa.functions) {
-    if (const Bloque* b = buscar_bloque(f.body, bloque)) {
-      return std::string(etiqueta_tipo_bloque(b->tipo())) + " · " + rotulo_bloque(*b);
-    }
+  if (const Bloque* b = buscar_bloque_en_funciones(programa.functions, bloque)) {
+    return std::string(etiqueta_tipo_bloque(b->tipo())) + " · " + rotulo_bloque(*b);
   }
   return bloque.ends_with(":start") ? "Inicio" : "Fin";
 }

@@ -100,10 +100,8 @@ void ir_a_solicitud(App& app, const std::string& id) {
   if (buscar_bloque_en_funciones(app.programa.functions, id) == nullptr) {
     const std::size_t dos_puntos = id.rfind(':');
     if (dos_puntos != std::string::npos) {
-      const std::string funcion = id.substr(0, dos_puntos);
-      for (const Funcion& f : app.programa.functions) {
-        if (f.id != funcion) continue;
-        app.funcion_visible = f.id;
+      if (const Funcion* f = funcion_por_id(app.programa.functions, std::string_view(id).substr(0, dos_puntos))) {
+        app.funcion_visible = f->id;
         app.seleccion.reset();
         app.ultimo_seguido.reset();
         app.mostrar_bloque = id;

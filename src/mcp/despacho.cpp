@@ -6,6 +6,7 @@
 #include "cli/json_salida.hpp"
 #include "interprete/memoria.hpp"
 #include "mcp/json_limitado.hpp"
+#include "modelo/json.hpp"
 #include "mcp/recursos_mcp.hpp"
 
 using nlohmann::json;

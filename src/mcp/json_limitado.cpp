@@ -80,15 +80,4 @@ std::optional<nlohmann::json> analizar_json_limitado(std::string_view texto, std
   }
 }
 
-const nlohmann::json* miembro_json(const nlohmann::json& valor, const char* nombre) {
-  if (!valor.is_object()) return nullptr;
-  const auto it = valor.find(nombre);
-  return it == valor.end() ? nullptr : &*it;
-}
-
-const std::string* texto_json(const nlohmann::json& valor, const char* nombre) {
-  const nlohmann::json* m = miembro_json(valor, nombre);
-  return m != nullptr && m->is_string() ? &m->get_ref<const std::string&>() : nullptr;
-}
-
 }  // namespace tesmora

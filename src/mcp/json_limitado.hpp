@@ -19,9 +19,4 @@ inline constexpr std::size_t PROFUNDIDAD_JSON_MAXIMA = 128;
 // with its line and column.
 std::optional<nlohmann::json> analizar_json_limitado(std::string_view texto, std::string& error);
 
-// A member of an object; nothing when absent or when `valor` is no object.
-const nlohmann::json* miembro_json(const nlohmann::json& valor, const char* nombre);
-// A member that holds a string; nothing when absent or of another type.
-const std::string* texto_json(const nlohmann::json& valor, const char* nombre);
-
 }  // namespace tesmora

@@ -5,6 +5,17 @@
 
 namespace tesmora {
 
+const nlohmann::json* miembro_json(const nlohmann::json& valor, const char* nombre) {
+  if (!valor.is_object()) return nullptr;
+  const auto it = valor.find(nombre);
+  return it == valor.end() ? nullptr : &*it;
+}
+
+const std::string* texto_json(const nlohmann::json& valor, const char* nombre) {
+  const nlohmann::json* m = miembro_json(valor, nombre);
+  return m != nullptr && m->is_string() ? &m->get_ref<const std::string&>() : nullptr;
+}
+
 namespace {
 
 using json = nlohmann::json;

@@ -2,6 +2,7 @@
 // The model as JSON document trees (nlohmann::json, whose objects keep their
 // members ordered by key bytes), for the agent's and the MCP server's tools.
 // Keys, values, omissions and reading rules are those of the .tesmora file.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,11 @@
 #include "modelo/resultado.hpp"
 
 namespace tesmora {
+
+// A member of an object; nothing when absent or when `valor` is no object.
+const nlohmann::json* miembro_json(const nlohmann::json& valor, const char* nombre);
+// A member that holds a string; nothing when absent or of another type.
+const std::string* texto_json(const nlohmann::json& valor, const char* nombre);
 
 // One object per function, with all six keys; blocks as bloque_a_valor gives them.
 nlohmann::json funciones_a_valor(const std::vector<Funcion>& funciones);
