@@ -118,16 +118,16 @@ void aviso_flotante(const App& app) {
   const float interior = std::max(40.0f, std::min(pantalla.x - 2 * MARGEN_X - 16, 640.0f) - 2 * MARGEN_X);
   ImFont* f = fuente(Familia::Proporcional, TAM);
   const std::string& t = app.aviso->texto;
-  const float una_linea = f->CalcTextSizeA(TAM, FLT_MAX, 0.0f, t.c_str()).x;
+  const float una_linea = ui::medir_envuelto(f, TAM, t, 0.0f).x;
   const float ancho_texto = std::min(una_linea, interior);
-  const ImVec2 medida = f->CalcTextSizeA(TAM, FLT_MAX, ancho_texto, t.c_str());
+  const ImVec2 medida = ui::medir_envuelto(f, TAM, t, ancho_texto);
   ImGui::SetNextWindowSize(ImVec2(std::ceil(ancho_texto) + 2 * MARGEN_X, std::ceil(medida.y) + 2 * MARGEN_Y));
   caja_flotante("##aviso", ImVec2(pantalla.x / 2, pantalla.y - 46), ImVec2(0.5f, 1.0f), relleno,
                 ImVec4(MARGEN_X, MARGEN_X, MARGEN_Y, MARGEN_Y), [&] {
                   ImGui::PushFont(f);
                   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32_WHITE);
                   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::ceil(ancho_texto) + 0.5f);
-                  ImGui::TextUnformatted(t.c_str(), t.c_str() + t.size());
+                  ui::texto(t);
                   ImGui::PopTextWrapPos();
                   ImGui::PopStyleColor();
                   ImGui::PopFont();

@@ -135,7 +135,8 @@ void campos_bloque(C& c, bool primera, const std::vector<std::string>& nombres,
       texto_con(Familia::Proporcional, 13.0f, texto_tenue(), "Aún no hay funciones. Créelas en la barra lateral → Funciones.");
     } else {
       ImGui::SetNextItemWidth(300);
-      empujar_fuente(Familia::Proporcional, 14.0f);
+      ui::Empuje e;
+      e.fuente(Familia::Proporcional, 14.0f);
       const bool abierto = ImGui::BeginCombo("##llamar", ll->name.empty() ? "— elegir —" : ll->name.c_str());
       ui::de_ultimo(false, "Función");
       if (abierto) {
@@ -150,7 +151,7 @@ void campos_bloque(C& c, bool primera, const std::vector<std::string>& nombres,
         }
         ImGui::EndCombo();
       }
-      ImGui::PopFont();
+      e.soltar();
     }
     dibujar_etiqueta_campo("Argumentos", "separados por comas");
     dibujar_campo_expresion("Argumentos", ll->args, nombres, false);

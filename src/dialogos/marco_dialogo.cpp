@@ -70,7 +70,7 @@ void encabezado_dialogo(float ancho, std::string_view ceja, bool& cerrar) {
   empujar_fuente(Familia::Proporcional, 14.0f);
   ImGui::PushStyleColor(ImGuiCol_Text, acento());
   ImGui::SetCursorPosY(y0 + 4);
-  ImGui::TextUnformatted(ceja.data(), ceja.data() + ceja.size());
+  ui::texto(ceja);
   ImGui::PopStyleColor();
   ImGui::PopFont();
   ImGui::SameLine();

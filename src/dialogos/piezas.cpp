@@ -63,7 +63,7 @@ void texto_con(Familia familia, float tamano, ImU32 color, std::string_view text
   empujar_fuente(familia, tamano);
   ImGui::PushStyleColor(ImGuiCol_Text, color);
   if (envolver > 0) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + envolver);
-  ImGui::TextUnformatted(texto.data(), texto.data() + texto.size());
+  ui::texto(texto);
   if (envolver > 0) ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   ImGui::PopFont();

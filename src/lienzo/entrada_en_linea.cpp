@@ -20,7 +20,7 @@ constexpr ImU32 VERDE = rgb(0x16a34a);
 void etiqueta(Familia familia, float tamano, ImU32 color, std::string_view t) {
   empujar_fuente(familia, tamano);
   ImGui::PushStyleColor(ImGuiCol_Text, color);
-  ImGui::TextUnformatted(t.data(), t.data() + t.size());
+  ui::texto(t);
   ImGui::PopStyleColor();
   ImGui::PopFont();
 }
@@ -105,7 +105,7 @@ void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& te
   if (!s.mensaje.empty()) {
     empujar_fuente(Familia::Negrita, 19.0f);
     ImGui::PushTextWrapPos(izquierda + ANCHO_CONTENIDO);
-    ImGui::TextUnformatted(s.mensaje.c_str());
+    ui::texto(s.mensaje);
     ImGui::PopTextWrapPos();
     ImGui::PopFont();
   }
@@ -159,7 +159,7 @@ void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& te
     empujar_fuente(Familia::Proporcional, 12.5f);
     ImGui::PushStyleColor(ImGuiCol_Text, rojo_error());
     ImGui::PushTextWrapPos(izquierda + ANCHO_CONTENIDO);
-    ImGui::TextUnformatted(s.error->c_str());
+    ui::texto(*s.error);
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     ImGui::PopFont();

@@ -16,6 +16,7 @@
 #include "estilo/tema.hpp"
 #include "lienzo/superposiciones.hpp"
 #include "plataforma/gui_ventana.hpp"
+#include "marco/ui.hpp"
 #include "texto/texto.hpp"
 
 namespace tesmora {
@@ -108,15 +109,15 @@ ImFont* fuente_lienzo(Familia familia, float tamano) {
 }
 
 ImVec2 medir_en(Familia familia, float tamano, std::string_view t) {
-  return fuente_lienzo(familia, tamano)->CalcTextSizeA(tamano, FLT_MAX, 0.0f, t.data(), t.data() + t.size());
+  return ui::medir_envuelto(fuente_lienzo(familia, tamano), tamano, t, 0.0f);
 }
 
 ImVec2 texto_lienzo(ImDrawList* dl, Familia familia, float tamano, ImVec2 pos, ImVec2 pivote, ImU32 color,
                     std::string_view t) {
   ImFont* f = fuente_lienzo(familia, tamano);
-  const ImVec2 m = f->CalcTextSizeA(tamano, FLT_MAX, 0.0f, t.data(), t.data() + t.size());
+  const ImVec2 m = ui::medir_envuelto(f, tamano, t, 0.0f);
   const ImVec2 p(pos.x - m.x * pivote.x, pos.y - m.y * pivote.y);
-  dl->AddText(f, tamano, p, color, t.data(), t.data() + t.size());
+  ui::pintar_envuelto(dl, f, tamano, p, color, t, 0.0f);
   return p;
 }
 
@@ -549,7 +550,7 @@ void App::mostrar_lienzo(Ventana& ventana) {
         const ImVec2 m = medir_en(Familia::Proporcional, tam_t, t);
         const ImVec2 tp(c.x - 24 * z - m.x, cy - m.y / 2);
         pastilla(dl, tp, m, 5 * z, 2 * z, 4 * z, RELLENO_PUNTO(), std::make_pair(rojo_error(), 1.0f));
-        dl->AddText(fuente_lienzo(Familia::Proporcional, tam_t), tam_t, tp, rojo_error(), t.c_str());
+        ui::pintar_envuelto(dl, fuente_lienzo(Familia::Proporcional, tam_t), tam_t, tp, rojo_error(), t, 0.0f);
       }
     }
     pintar_conteo(dl, n, a, b, z, sup);

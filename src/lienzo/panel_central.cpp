@@ -33,7 +33,7 @@ void texto(Familia familia, float tamano, std::optional<ImU32> color, std::strin
   empujar_fuente(familia, tamano);
   if (color) ImGui::PushStyleColor(ImGuiCol_Text, *color);
   ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(t.data(), t.data() + t.size());
+  ui::texto(t);
   if (color) ImGui::PopStyleColor();
   ImGui::PopFont();
 }

@@ -13,6 +13,7 @@
 #include "lienzo/entrada_en_linea.hpp"
 #include "lienzo/lienzo.hpp"
 #include "marco/paneles.hpp"
+#include "marco/ui.hpp"
 #include "texto/texto.hpp"
 
 namespace tesmora {
@@ -127,8 +128,7 @@ void pintar_etiqueta(ImDrawList* dl, const trazo::Etiqueta& e, ImVec2 pos, float
         const ImVec2 m = medir_en(Familia::Negrita, t, e.texto);
         const ImVec2 p(pos.x - m.x * piv.x, pos.y - m.y * piv.y);
         pastilla(dl, p, m, 5 * z, 2 * z, 4 * z, RELLENO_VERDE(), std::nullopt);
-        dl->AddText(fuente_lienzo(Familia::Negrita, t), t, p, TEXTO_RAMA(), e.texto.data(),
-                    e.texto.data() + e.texto.size());
+        ui::pintar_envuelto(dl, fuente_lienzo(Familia::Negrita, t), t, p, TEXTO_RAMA(), e.texto, 0.0f);
       } else {
         const ImU32 c = OSCURO ? desde_premultiplicado(62, 67, 64, 102) : desde_premultiplicado(37, 41, 38, 102);
         texto_lienzo(dl, Familia::Proporcional, std::max(11 * z, 4.0f), pos, piv, c, e.texto);
@@ -174,7 +174,10 @@ void pintar_pastillas(ImDrawList* dl, const App& app, const SuperposicionesEjecu
       if (it == sup.pastillas.end()) continue;
       const ImVec2 a = pantalla(n.rect.x0, n.rect.y0), b = pantalla(n.rect.x1, n.rect.y1);
       if (lejos(a, b)) continue;
+      // The label loses characters from its end until it fits; one longer
+      // than any row can show starts from its first 1000 characters.
       std::string t = it->second.first;
+      if (const std::size_t corte = texto::desplazamiento(t, 1000); corte < t.size()) t = t.substr(0, corte) + "…";
       const bool con_conteo = sup.conteo && sup.conteo->count(n.id) > 0;
       const float x = forma_alta(n.forma) ? b.x - 0.22f * (b.x - a.x) : b.x + (con_conteo ? 40 * z : 12 * z);
       const float limite = std::max(borde_derecho - x - 22 * z, 60.0f);
@@ -190,7 +193,7 @@ void pintar_pastillas(ImDrawList* dl, const App& app, const SuperposicionesEjecu
       const ImU32 relleno = (tinta() & ~IM_COL32_A_MASK) |
                             (static_cast<ImU32>(std::lround(255 * opacidad)) << IM_COL32_A_SHIFT);
       pastilla(dl, ImVec2(x, y), m, 7 * z, 3 * z, 5 * z, relleno, std::nullopt);
-      dl->AddText(f, tam, ImVec2(x, y), BLANCO_PAPEL(), t.c_str());
+      ui::pintar_envuelto(dl, f, tam, ImVec2(x, y), BLANCO_PAPEL(), t, 0.0f);
     }
   }
   if (sup.expresion) {
@@ -202,7 +205,7 @@ void pintar_pastillas(ImDrawList* dl, const App& app, const SuperposicionesEjecu
       const ImVec2 m = medir_en(Familia::Proporcional, tam, t);
       const ImVec2 p((a.x + b.x) / 2 - m.x / 2, a.y - 12 * z - m.y);
       pastilla(dl, p, m, 9 * z, 5 * z, 6 * z, RELLENO_VERDE(), std::make_pair(rgb(0x16a34a), 1.2f));
-      dl->AddText(fuente_lienzo(Familia::Proporcional, tam), tam, p, tinta(), t.c_str());
+      ui::pintar_envuelto(dl, fuente_lienzo(Familia::Proporcional, tam), tam, p, tinta(), t, 0.0f);
       break;
     }
   }

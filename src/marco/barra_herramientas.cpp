@@ -135,10 +135,12 @@ void anclar_menu(App& app, const ui::Respuesta& r, bool ejemplos) {
 // A row of a combo's list whose text is drawn as it is; true when chosen.
 bool fila_lista(int i, std::string_view texto_fila, bool seleccionado) {
   ImGui::PushID(i);
-  const ImVec2 tam = ui::medir(Familia::Proporcional, TAM_CUERPO, texto_fila);
+  // A row is never wider than a screen's part: a longer one ends in "…".
+  const std::string visible = ui::acortar_final(texto_fila, 480, Familia::Proporcional, TAM_CUERPO);
+  const ImVec2 tam = ui::medir(Familia::Proporcional, TAM_CUERPO, visible);
   const bool elegido = ImGui::Selectable("##fila", seleccionado, 0, ImVec2(tam.x, ImGui::GetTextLineHeight()));
   const ImVec2 p = ImGui::GetItemRectMin();
-  ui::texto_en(ImGui::GetWindowDrawList(), Familia::Proporcional, TAM_CUERPO, p, tinta(), texto_fila);
+  ui::texto_en(ImGui::GetWindowDrawList(), Familia::Proporcional, TAM_CUERPO, p, tinta(), visible);
   ui::registrar(texto_fila, p, ImGui::GetItemRectMax());
   ImGui::PopID();
   return elegido;
@@ -152,21 +154,27 @@ void combo(const char* id, std::string_view mostrado, std::string_view nombre, s
   ImDrawList* l = ImGui::GetWindowDrawList();
   const ImVec2 min = ImGui::GetCursorScreenPos();
   const ImVec2 max(min.x + ancho, min.y + ALTO_BOTON);
-  empujar_fuente(Familia::Proporcional, TAM_CUERPO);
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, (ALTO_BOTON - TAM_CUERPO) / 2));
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, papel());
-  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, papel());
-  ImGui::PushStyleColor(ImGuiCol_Button, papel());
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, papel());
+  // The list opens in a window of its own: the style pushed for the box
+  // stays in force until the list is closed and is popped back here.
+  ui::Empuje e;
+  e.fuente(Familia::Proporcional, TAM_CUERPO)
+      .var(ImGuiStyleVar_FramePadding, ImVec2(8, (ALTO_BOTON - TAM_CUERPO) / 2))
+      .color(ImGuiCol_FrameBg, papel())
+      .color(ImGuiCol_FrameBgHovered, papel())
+      .color(ImGuiCol_Button, papel())
+      .color(ImGuiCol_ButtonHovered, papel());
   ImGui::SetNextItemWidth(ancho);
   ui::registrar(nombre, min, max, !ui::deshabilitado());
   // The toolkit's arrow square is too wide for these narrow boxes; a caret
   // glyph takes its place.
   const bool abierto = ImGui::BeginCombo(id, "", ImGuiComboFlags_NoArrowButton);
-  ImGui::PopStyleColor(4);
-  ImGui::PopStyleVar();
-  ImGui::PopFont();
-  if (!abierto) ui::ayuda(ayuda);  // the open list is in its own window now
+  if (abierto) {
+    lista();
+    ImGui::EndCombo();
+  } else {
+    ui::ayuda(ayuda);
+  }
+  e.soltar();
   // The shown text, shortened to the room left of the caret.
   const float caret = con_flecha ? 20 : 0;
   const float sitio = std::max(0.0f, ancho - 16 - caret);
@@ -175,10 +183,6 @@ void combo(const char* id, std::string_view mostrado, std::string_view nombre, s
   if (con_flecha) {
     ui::texto_anclado(l, Familia::Iconos, 13, ImVec2(max.x - 8, (min.y + max.y) / 2), ImVec2(1, 0.5f), tinta(),
                       G_CARET);
-  }
-  if (abierto) {
-    lista();
-    ImGui::EndCombo();
   }
 }
 

@@ -15,12 +15,12 @@ ImFont* Letra::fuente() const {
 }
 
 ImVec2 Letra::medir(std::string_view t, float ajuste) const {
-  return fuente()->CalcTextSizeA(tam, FLT_MAX, ajuste, t.data(), t.data() + t.size());
+  return ui::medir_envuelto(fuente(), tam, t, ajuste);
 }
 
 void Letra::pintar(ImDrawList* dl, ImVec2 pos, ImU32 color, std::string_view t, float ajuste) const {
   const int primero = dl->VtxBuffer.Size;
-  dl->AddText(fuente(), tam, pos, color, t.data(), t.data() + t.size(), ajuste);
+  ui::pintar_envuelto(dl, fuente(), tam, pos, color, t, ajuste);
   if (!cursiva) return;
   // Each glyph is a quad of four vertices; its top leans right of its line's baseline.
   constexpr float INCLINACION = 0.2f;
@@ -36,8 +36,9 @@ void Letra::pintar(ImDrawList* dl, ImVec2 pos, ImU32 color, std::string_view t, 
 std::string acortar(const Letra& letra, std::string_view t, float ancho, bool* recortado) {
   // No row of a panel shows 200 characters; the shortening measures once per character.
   constexpr std::size_t MAXIMO = 200;
-  const bool largo = texto::contar(t) > MAXIMO;
-  const std::string base = largo ? texto::subcadena(t, 0, MAXIMO) : std::string(t);
+  const std::size_t corte = texto::desplazamiento(t.substr(0, std::min(t.size(), 4 * MAXIMO + 4)), MAXIMO);
+  const bool largo = corte < t.size();
+  const std::string base(t.substr(0, corte));
   std::string r = ui::acortar_final(base, ancho, letra.familia, letra.tam);
   if (largo && r == base) r = texto::subcadena(base, 0, MAXIMO - 1) + "…";
   if (recortado) *recortado = largo || r != base;

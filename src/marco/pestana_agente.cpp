@@ -120,13 +120,14 @@ void dibujar_selector_modelo(App& app) {
     }
   }
   ImGui::BeginDisabled(ag.trabajando || ag.modelos.empty());
-  empujar_fuente(Familia::Proporcional, 12.5f);
+  ui::Empuje e;
+  e.fuente(Familia::Proporcional, 12.5f);
   ImGui::SetNextItemWidth(ANCHO_SELECTOR);
   const bool abierto = ImGui::BeginCombo("##modelo", mostrado.c_str());
   ui::de_ultimo(false, "Modelo");
-  ImGui::PopFont();
   if (abierto) {
-    empujar_fuente(Familia::Proporcional, 13.0f);
+    ui::Empuje filas;
+    filas.fuente(Familia::Proporcional, 13.0f);
     for (const ModeloInfo& m : ag.modelos) {
       ImGui::PushID(m.id.c_str());
       const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -143,9 +144,10 @@ void dibujar_selector_modelo(App& app) {
       }
       ImGui::PopID();
     }
-    ImGui::PopFont();
+    filas.soltar();
     ImGui::EndCombo();
   }
+  e.soltar();
   ImGui::EndDisabled();
 }
 
@@ -251,7 +253,7 @@ void dibujar_panel_llave(App& app, float ancho) {
 void dibujar_burbuja_chat(const std::string& t, float w, bool derecha, ImU32 fondo_burbuja, ImU32 color, int indice) {
   const float limite = 0.9f * w;
   empujar_fuente(Familia::Proporcional, 14.0f);
-  const ImVec2 medida = ImGui::CalcTextSize(t.c_str(), t.c_str() + t.size(), false, limite);
+  const ImVec2 medida = ui::medir_envuelto(ImGui::GetFont(), ImGui::GetFontSize(), t, limite);
   const float ancho = std::min(limite, medida.x) + 22;
   const ImVec2 columna = ImGui::GetCursorScreenPos();
   if (derecha) ImGui::SetCursorScreenPos(ImVec2(columna.x + std::max(0.0f, w - ancho), columna.y));

@@ -42,6 +42,8 @@ struct Celda {
   ImVec2 tam;
   std::string texto;
   bool con_valor = true;
+  bool recortado = false;
+  std::string completo;  // the whole text of a cut cell
 };
 
 std::vector<Celda> celdas_arreglo(const VariableVisible& v, float ancho, float* alto) {
@@ -50,7 +52,11 @@ std::vector<Celda> celdas_arreglo(const VariableVisible& v, float ancho, float* 
   float x = 0, y = 0, fila = 0;
   for (std::size_t i = 0; i < v.elementos.size(); ++i) {
     Celda c;
-    c.texto = texto_elemento(i, v.elementos[i]);
+    // A cell never runs past the row: a longer text is cut with "…" and
+    // shows whole as the cell's tooltip.
+    const std::string completo = texto_elemento(i, v.elementos[i]);
+    c.texto = paneles::acortar(l, completo, std::max(ancho - 14, 10.0f), &c.recortado);
+    if (c.recortado) c.completo = completo;
     c.con_valor = v.elementos[i].has_value();
     const ImVec2 m = l.medir(c.texto);
     c.tam = ImVec2(m.x + 14, m.y + 6);
@@ -142,6 +148,7 @@ void dibujar_variables(const MarcoLlamadaVisible& marco, float w, float opacidad
       const ImVec2 p(a.x + 12 + c.pos.x, fy + 18 + 4 + c.pos.y);
       dl->AddRectFilled(p, ImVec2(p.x + c.tam.x, p.y + c.tam.y), fondo(), 4.0f);
       celda.pintar(dl, ImVec2(p.x + 7, p.y + 3), c.con_valor ? tinta() : texto_pista(), c.texto);
+      if (c.recortado) paneles::ayuda_en(p, ImVec2(p.x + c.tam.x, p.y + c.tam.y), c.completo);
     }
     y += alto;
   }
@@ -178,19 +185,20 @@ void dibujar_traza(const SesionEjecucion& run, std::optional<std::string>& clic)
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   // Every row's height is needed for the scroll extent; the texts' wrapped
   // heights are kept while the texts and the width stay the same.
-  auto& alturas = paneles::cache_de<std::string, float>(ventana->GetID("##alturas-traza"));
+  // A text is known by its fingerprint (a fixed number of its bytes), so
+  // that a frame costs the same whatever the texts' lengths.
+  auto& alturas = paneles::cache_de<std::uint64_t, float>(ventana->GetID("##alturas-traza"));
   if (!run.traza.empty()) {
-    const std::string& primero = run.traza.front().texto;
-    alturas.descartar_inicio([&](const std::string& k) { return k == primero; }, DESCARTE_TRAZA);
+    const std::uint64_t primero = ui::huella(run.traza.front().texto);
+    alturas.descartar_inicio([&](std::uint64_t k) { return k == primero; }, DESCARTE_TRAZA);
   }
   alturas.preparar(ajuste, f, run.traza.size());
   for (std::size_t i = 0; i < run.traza.size(); ++i) {
     const RegistroTraza& r = run.traza[i];
-    const char* t0 = r.texto.data();
-    const char* t1 = t0 + r.texto.size();
+    const std::uint64_t h = ui::huella(r.texto);
     const float alto_texto = alturas.medida(
-        i, [&](const std::string& k) { return k == r.texto; }, [&] { return r.texto; },
-        [&] { return f->CalcTextSizeA(texto.tam, FLT_MAX, ajuste, t0, t1).y; });
+        i, [&](std::uint64_t k) { return k == h; }, [&] { return h; },
+        [&] { return ui::medir_envuelto(f, texto.tam, r.texto, ajuste).y; });
     const float alto = std::max(alto_texto + 14, 30.0f);
     const ImVec2 a = ImGui::GetCursorScreenPos();
     const ImRect rect(a, ImVec2(a.x + w, a.y + alto));
@@ -208,7 +216,7 @@ void dibujar_traza(const SesionEjecucion& run, std::optional<std::string>& clic)
     chica.pintar(dl, ImVec2(a.x + 14, a.y + 8), texto_pista(), texto_paso_traza(r.paso));
     const NombreTraza nf = nombre_funcion_traza(r.funcion);
     chica.pintar(dl, ImVec2(a.x + 48, a.y + 8), texto_tenue(), nf.texto);
-    dl->AddText(f, texto.tam, ImVec2(a.x + 112, a.y + 7), tinta(), t0, t1, ajuste);
+    ui::pintar_envuelto(dl, f, texto.tam, ImVec2(a.x + 112, a.y + 7), tinta(), r.texto, ajuste);
     if (nf.recortado) ui::ayuda(r.funcion);
   }
   ImGui::PopStyleVar();
@@ -235,7 +243,7 @@ void mostrar_codigo(App& app, const std::string& pseudocodigo, float ancho, floa
   ImGui::BeginChild("##codigo", ImVec2(std::max(resto.x, 1.0f), std::max(resto.y, 1.0f)), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   empujar_fuente(Familia::Proporcional, 13.0f);
-  const ImVec2 m = ImGui::CalcTextSize(pseudocodigo.c_str());
+  const ImVec2 m = ui::medir_envuelto(ImGui::GetFont(), ImGui::GetFontSize(), pseudocodigo, 0.0f);
   const ImVec2 disponible = ImGui::GetContentRegionAvail();
   const ImVec2 tam(std::max(m.x + 24, disponible.x), std::max(m.y + 24, disponible.y));
   std::string copia = pseudocodigo;

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 #include "texto/texto.hpp"
 
@@ -216,26 +217,94 @@ Rect terminar_marco() {
   return {m->inicio, max};
 }
 
+// --- pushed style ---
+
+void Empuje::anotar() {
+  const void* actual = GImGui->CurrentWindow;
+  IM_ASSERT((ventana_ == nullptr || ventana_ == actual) && "pushes of one scope go into one window");
+  ventana_ = actual;
+}
+
+Empuje& Empuje::fuente(Familia familia, float tamano) {
+  anotar();
+  empujar_fuente(familia, tamano);
+  ++fuentes_;
+  return *this;
+}
+
+Empuje& Empuje::color(ImGuiCol cual, ImU32 valor) {
+  anotar();
+  ImGui::PushStyleColor(cual, valor);
+  ++colores_;
+  return *this;
+}
+
+Empuje& Empuje::var(ImGuiStyleVar cual, float valor) {
+  anotar();
+  ImGui::PushStyleVar(cual, valor);
+  ++vars_;
+  return *this;
+}
+
+Empuje& Empuje::var(ImGuiStyleVar cual, ImVec2 valor) {
+  anotar();
+  ImGui::PushStyleVar(cual, valor);
+  ++vars_;
+  return *this;
+}
+
+void Empuje::soltar() {
+  if (fuentes_ + colores_ + vars_ == 0) return;
+  IM_ASSERT(ventana_ == GImGui->CurrentWindow && "a scope's pushes are popped in the window they were pushed in");
+  if (vars_ > 0) ImGui::PopStyleVar(vars_);
+  if (colores_ > 0) ImGui::PopStyleColor(colores_);
+  for (; fuentes_ > 0; --fuentes_) ImGui::PopFont();
+  vars_ = colores_ = 0;
+  ventana_ = nullptr;
+}
+
 // --- text ---
 
 ImVec2 medir(Familia familia, float tamano, std::string_view t) {
-  ImFont* f = fuente_o_actual(familia, tamano);
-  return f->CalcTextSizeA(tamano, FLT_MAX, 0.0f, t.data(), t.data() + t.size());
+  return medir_envuelto(fuente_o_actual(familia, tamano), tamano, t, 0.0f);
 }
 
-void texto(std::string_view t) { ImGui::TextUnformatted(t.data(), t.data() + t.size()); }
+namespace {
+
+// A label of the current layout, in the current font, wrapped as the
+// toolkit wraps a label (at the pushed wrap position): a long text is laid
+// out once and only its visible lines are painted.
+void etiqueta(std::string_view t) {
+  if (t.size() <= TEXTO_CORTO) {
+    ImGui::TextUnformatted(t.data(), t.data() + t.size());
+    return;
+  }
+  ImGuiWindow* ventana = ImGui::GetCurrentWindow();
+  if (ventana->SkipItems) return;
+  const ImVec2 pos(ventana->DC.CursorPos.x, ventana->DC.CursorPos.y + ventana->DC.CurrLineTextBaseOffset);
+  const float ajuste = ImGui::CalcWrapWidthForPos(ventana->DC.CursorPos, ventana->DC.TextWrapPos);
+  ImFont* f = ImGui::GetFont();
+  const float tam = ImGui::GetFontSize();
+  const ImVec2 m = medir_envuelto(f, tam, t, ajuste);
+  const ImRect caja(pos, ImVec2(pos.x + m.x, pos.y + m.y));
+  ImGui::ItemSize(m, 0.0f);
+  if (!ImGui::ItemAdd(caja, 0)) return;
+  pintar_envuelto(ventana->DrawList, f, tam, pos, ImGui::GetColorU32(ImGuiCol_Text), t, ajuste);
+}
+
+}  // namespace
+
+void texto(std::string_view t) { etiqueta(t); }
 
 void texto(Familia familia, float tamano, ImU32 color, std::string_view t) {
-  empujar_fuente(familia, tamano);
-  if (color != 0) ImGui::PushStyleColor(ImGuiCol_Text, color);
-  ImGui::TextUnformatted(t.data(), t.data() + t.size());
-  if (color != 0) ImGui::PopStyleColor();
-  ImGui::PopFont();
+  Empuje e;
+  e.fuente(familia, tamano);
+  if (color != 0) e.color(ImGuiCol_Text, color);
+  etiqueta(t);
 }
 
 void texto_en(ImDrawList* lista, Familia familia, float tamano, ImVec2 pos, ImU32 color, std::string_view t) {
-  if (t.empty()) return;
-  lista->AddText(fuente_o_actual(familia, tamano), tamano, pos, color, t.data(), t.data() + t.size());
+  pintar_envuelto(lista, fuente_o_actual(familia, tamano), tamano, pos, color, t, 0.0f);
 }
 
 void texto_anclado(ImDrawList* lista, Familia familia, float tamano, ImVec2 punto, ImVec2 pivote, ImU32 color,
@@ -245,25 +314,291 @@ void texto_anclado(ImDrawList* lista, Familia familia, float tamano, ImVec2 punt
            color, t);
 }
 
-std::string acortar_medio(std::string_view t, float maximo, Familia familia, float tamano) {
-  if (medir(familia, tamano, t).x <= maximo) return std::string(t);
-  std::u32string c = texto::a_u32(t);
-  auto con_puntos = [&](const std::u32string& s) {
-    std::u32string r = s;
-    r.insert(r.begin() + static_cast<std::ptrdiff_t>(s.size() / 2), U'…');
-    return texto::a_utf8(r);
+// --- user text of any length ---
+
+std::uint64_t huella(std::string_view t) {
+  // FNV-1a over the length, the first and last 64 bytes and 64 bytes spread between.
+  std::uint64_t h = 1469598103934665603ull;
+  auto mezclar = [&](std::uint64_t v) {
+    h ^= v;
+    h *= 1099511628211ull;
   };
-  while (c.size() >= 5 && medir(familia, tamano, texto::a_utf8(c) + "…").x > maximo) {
-    c.erase(c.begin() + static_cast<std::ptrdiff_t>(c.size() / 2));
+  const std::size_t n = t.size();
+  mezclar(n);
+  const auto* b = reinterpret_cast<const unsigned char*>(t.data());
+  if (n <= 192) {
+    for (std::size_t i = 0; i < n; ++i) mezclar(b[i]);
+    return h;
   }
-  return con_puntos(c);
+  for (std::size_t i = 0; i < 64; ++i) mezclar(b[i]);
+  for (std::size_t i = n - 64; i < n; ++i) mezclar(b[i]);
+  for (std::size_t k = 1; k <= 64; ++k) mezclar(b[k * (n - 1) / 65]);
+  return h;
+}
+
+namespace {
+
+// The character at byte `i` and the byte after it.
+unsigned int caracter(std::string_view t, std::size_t& i) {
+  unsigned int c = static_cast<unsigned char>(t[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  const int n = ImTextCharFromUtf8(&c, t.data() + i, t.data() + t.size());
+  i += static_cast<std::size_t>(std::max(n, 1));
+  return c;
+}
+
+// The character that ends before byte `i` and the byte it starts at.
+unsigned int caracter_previo(std::string_view t, std::size_t& i) {
+  std::size_t j = i - 1;
+  while (j > 0 && i - j < 4 && (static_cast<unsigned char>(t[j]) & 0xC0) == 0x80) --j;
+  std::size_t k = j;
+  const unsigned int c = caracter(t, k);
+  i = j;
+  return c;
+}
+
+struct ClaveRenglones {
+  const ImFont* fuente = nullptr;
+  float tamano = 0, ajuste = 0;
+  std::uint64_t huella = 0;
+  bool operator==(const ClaveRenglones&) const = default;
+};
+
+struct HashClave {
+  std::size_t operator()(const ClaveRenglones& k) const {
+    std::uint64_t h = k.huella;
+    h ^= reinterpret_cast<std::uintptr_t>(k.fuente) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= std::hash<float>{}(k.tamano) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= std::hash<float>{}(k.ajuste) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+struct RenglonesGuardados {
+  Renglones renglones;
+  int usado = 0;  // frame of the last use
+};
+
+// Layouts of the long texts drawn lately, per toolkit context; a layout not
+// used for a few seconds' worth of frames is dropped.
+struct CacheRenglones {
+  ImGuiContext* contexto = nullptr;
+  std::unordered_map<ClaveRenglones, RenglonesGuardados, HashClave> mapa;
+  int barrido = 0;
+};
+thread_local CacheRenglones g_renglones;
+constexpr int CUADROS_SIN_USO = 300;
+
+Renglones disponer(ImFont* f, float tamano, std::string_view t, float ajuste) {
+  Renglones r;
+  r.alto_linea = tamano;
+  const char* base = t.data();
+  const std::size_t n = t.size();
+  const float escala = tamano / f->FontSize;
+  auto agregar = [&](std::size_t a, std::size_t b) {
+    r.lineas.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
+    r.tamano.x = std::max(r.tamano.x, f->CalcTextSizeA(tamano, FLT_MAX, 0.0f, base + a, base + b).x);
+  };
+  std::size_t pos = 0;
+  while (pos < n) {
+    const std::size_t salto = std::min(t.find('\n', pos), n);
+    if (ajuste <= 0 || salto == pos) {
+      agregar(pos, salto);
+    } else {
+      // As the toolkit wraps: at the last word that fits (inside a word
+      // wider than the line), and the blanks after a wrap are skipped.
+      std::size_t i = pos;
+      while (i < salto) {
+        std::size_t fin = static_cast<std::size_t>(f->CalcWordWrapPositionA(escala, base + i, base + salto, ajuste) - base);
+        if (fin <= i) {
+          fin = i;
+          caracter(t, fin);
+          fin = std::min(fin, salto);
+        }
+        agregar(i, fin);
+        i = fin;
+        while (i < salto && (base[i] == ' ' || base[i] == '\t')) ++i;
+      }
+    }
+    pos = salto + 1;
+  }
+  r.tamano.y = static_cast<float>(std::max<std::size_t>(r.lineas.size(), 1)) * r.alto_linea;
+  return r;
+}
+
+// One line in pieces of at most PIEZA bytes (4 vertices a character), the
+// pieces beyond the clip rectangle's right edge not drawn.
+constexpr std::size_t PIEZA = 1024;
+
+void pintar_linea(ImDrawList* l, ImFont* f, float tamano, ImVec2 pos, ImU32 color, std::string_view t,
+                  const ImVec4& recorte) {
+  float x = pos.x;
+  std::size_t i = 0;
+  while (i < t.size() && x <= recorte.z) {
+    std::size_t fin = std::min(t.size(), i + PIEZA);
+    while (fin < t.size() && fin > i + 1 && (static_cast<unsigned char>(t[fin]) & 0xC0) == 0x80) --fin;
+    const char* a = t.data() + i;
+    const char* b = t.data() + fin;
+    const float ancho = fin < t.size() ? f->CalcTextSizeA(tamano, FLT_MAX, 0.0f, a, b).x : 0.0f;
+    if (fin == t.size() || x + ancho >= recorte.x) l->AddText(f, tamano, ImVec2(x, pos.y), color, a, b);
+    x += ancho;
+    i = fin;
+  }
+}
+
+}  // namespace
+
+const Renglones& renglones(ImFont* f, float tamano, std::string_view t, float ajuste) {
+  CacheRenglones& c = g_renglones;
+  ImGuiContext* contexto = ImGui::GetCurrentContext();
+  if (c.contexto != contexto) {
+    c.mapa.clear();
+    c.contexto = contexto;
+  }
+  const int cuadro = contexto ? ImGui::GetFrameCount() : 0;
+  if (cuadro - c.barrido > 60 || cuadro < c.barrido) {
+    std::erase_if(c.mapa, [&](const auto& e) { return cuadro - e.second.usado > CUADROS_SIN_USO; });
+    c.barrido = cuadro;
+  }
+  const ClaveRenglones clave{f, tamano, std::max(ajuste, 0.0f), huella(t)};
+  auto it = c.mapa.find(clave);
+  if (it == c.mapa.end() || (!it->second.renglones.lineas.empty() &&
+                             it->second.renglones.lineas.back().hasta > t.size())) {
+    it = c.mapa.insert_or_assign(clave, RenglonesGuardados{disponer(f, tamano, t, clave.ajuste), cuadro}).first;
+  }
+  it->second.usado = cuadro;
+  return it->second.renglones;
+}
+
+ImVec2 medir_envuelto(ImFont* f, float tamano, std::string_view t, float ajuste) {
+  if (t.size() <= TEXTO_CORTO) return f->CalcTextSizeA(tamano, FLT_MAX, std::max(ajuste, 0.0f), t.data(), t.data() + t.size());
+  return renglones(f, tamano, t, ajuste).tamano;
+}
+
+void pintar_envuelto(ImDrawList* lista, ImFont* f, float tamano, ImVec2 pos, ImU32 color, std::string_view t,
+                     float ajuste) {
+  if (t.empty() || (color & IM_COL32_A_MASK) == 0) return;
+  if (t.size() <= TEXTO_CORTO) {
+    lista->AddText(f, tamano, pos, color, t.data(), t.data() + t.size(), std::max(ajuste, 0.0f));
+    return;
+  }
+  const Renglones& r = renglones(f, tamano, t, ajuste);
+  const ImVec4 recorte = lista->_CmdHeader.ClipRect;
+  const float alto = r.alto_linea;
+  if (alto <= 0 || r.lineas.empty()) return;
+  const auto n = static_cast<long long>(r.lineas.size());
+  const long long primero = std::max(0LL, static_cast<long long>(std::floor((recorte.y - pos.y) / alto)));
+  const long long ultimo = std::min(n - 1, static_cast<long long>(std::ceil((recorte.w - pos.y) / alto)));
+  for (long long i = primero; i <= ultimo; ++i) {
+    const Renglones::Linea& ln = r.lineas[static_cast<std::size_t>(i)];
+    pintar_linea(lista, f, tamano, ImVec2(pos.x, pos.y + static_cast<float>(i) * alto), color,
+                 t.substr(ln.desde, ln.hasta - ln.desde), recorte);
+  }
+}
+
+namespace {
+
+// The advance of each character as the toolkit measures it (no kerning):
+// a text's width is the sum of its characters' advances.
+struct Avances {
+  ImFont* f;
+  float escala;
+  float de(unsigned int c) const {
+    const float a = static_cast<int>(c) < f->IndexAdvanceX.Size ? f->IndexAdvanceX.Data[c] : f->FallbackAdvanceX;
+    return a * escala;
+  }
+};
+
+Avances avances(Familia familia, float tamano) {
+  ImFont* f = fuente_o_actual(familia, tamano);
+  return {f, tamano / f->FontSize};
+}
+
+// True when the text measures at most `maximo` on its lines (stops early).
+bool cabe(std::string_view t, float maximo, const Avances& av) {
+  float linea = 0;
+  for (std::size_t i = 0; i < t.size();) {
+    const unsigned int c = caracter(t, i);
+    if (c == '\n') {
+      linea = 0;
+    } else if (c != '\r') {
+      linea += av.de(c);
+      if (linea > maximo) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string acortar_medio(std::string_view t, float maximo, Familia familia, float tamano) {
+  const Avances av = avances(familia, tamano);
+  if (cabe(t, maximo, av)) return std::string(t);
+  // Taking out the middle character again and again leaves the first
+  // ceil(m / 2) and the last floor(m / 2) characters of the text (m kept):
+  // the widest such pair that fits with "…", at least 4 characters, found by
+  // growing both ends, never reading more of the text than is kept.
+  const float puntos = av.de(0x2026);
+  std::size_t fin_prefijo = 0, inicio_sufijo = t.size();
+  float ancho = puntos;
+  std::size_t m = 0;
+  bool total = false;  // the text has fewer than 5 characters
+  while (true) {
+    // Character m + 1 joins the prefix when m + 1 is odd, else the suffix.
+    const bool al_prefijo = (m % 2) == 0;
+    if (fin_prefijo >= inicio_sufijo) {
+      total = true;
+      break;
+    }
+    std::size_t i = al_prefijo ? fin_prefijo : inicio_sufijo;
+    const unsigned int c = al_prefijo ? caracter(t, i) : caracter_previo(t, i);
+    const float nuevo = ancho + av.de(c);
+    if (m >= 4 && nuevo > maximo) break;
+    ancho = nuevo;
+    (al_prefijo ? fin_prefijo : inicio_sufijo) = i;
+    ++m;
+  }
+  if (total && m < 5) {
+    // Too few characters to take any out: the dots go in the middle.
+    std::u32string c = texto::a_u32(t);
+    c.insert(c.begin() + static_cast<std::ptrdiff_t>(c.size() / 2), U'…');
+    return texto::a_utf8(c);
+  }
+  // The dots at index floor(m / 2) of the kept characters.
+  std::string prefijo(t.substr(0, fin_prefijo)), sufijo(t.substr(inicio_sufijo));
+  const std::size_t antes = m / 2, en_prefijo = (m + 1) / 2;
+  if (antes < en_prefijo) {
+    // The last character of the prefix goes after the dots.
+    std::size_t i = prefijo.size();
+    caracter_previo(prefijo, i);
+    sufijo.insert(0, prefijo.substr(i));
+    prefijo.resize(i);
+  }
+  return prefijo + "…" + sufijo;
 }
 
 std::string acortar_final(std::string_view t, float maximo, Familia familia, float tamano) {
-  if (medir(familia, tamano, t).x <= maximo) return std::string(t);
-  std::u32string c = texto::a_u32(t);
-  while (!c.empty() && medir(familia, tamano, texto::a_utf8(c) + "…").x > maximo) c.pop_back();
-  return texto::a_utf8(c) + "…";
+  const Avances av = avances(familia, tamano);
+  if (cabe(t, maximo, av)) return std::string(t);
+  // The longest beginning that fits with "…" (its lines measured as the toolkit does).
+  const float puntos = av.de(0x2026);
+  float linea = 0, mayor = 0;
+  std::size_t corte = 0;
+  for (std::size_t i = 0; i < t.size();) {
+    const unsigned int c = caracter(t, i);
+    if (c == '\n') {
+      linea = 0;
+    } else if (c != '\r') {
+      linea += av.de(c);
+      mayor = std::max(mayor, linea);
+    }
+    if (std::max(mayor, linea + puntos) > maximo) break;
+    corte = i;
+  }
+  return std::string(t.substr(0, corte)) + "…";
 }
 
 // --- interaction ---

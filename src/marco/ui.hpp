@@ -29,6 +29,7 @@
 // draw the user's text with ui::texto or ui::texto_en.
 #include <imgui.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -101,6 +102,41 @@ void empezar_marco(const EstiloMarco& estilo, Margenes margenes, float ancho = 0
 // The frame's rectangle (screen points); the layout goes on below it.
 Rect terminar_marco();
 
+// --- pushed style ---
+
+// Fonts, colours and style values pushed for one scope and popped together
+// when it ends (or at soltar()), in the window they were pushed in. A list,
+// pop-up, menu, tooltip or child window opened inside the scope is closed
+// before the scope ends, so its contents use the pushed style as well:
+//
+//   {
+//     ui::Empuje e;
+//     e.fuente(Familia::Proporcional, 14).color(ImGuiCol_FrameBg, papel());
+//     if (ImGui::BeginCombo("##lista", "")) { ...rows...; ImGui::EndCombo(); }
+//   }  // popped here, back in the window of the combo box
+//
+// A font popped in another window would take the texture off that window's
+// draw list, and the next text drawn there would assert.
+class Empuje {
+ public:
+  Empuje() = default;
+  ~Empuje() { soltar(); }
+  Empuje(const Empuje&) = delete;
+  Empuje& operator=(const Empuje&) = delete;
+
+  Empuje& fuente(Familia familia, float tamano);
+  Empuje& color(ImGuiCol cual, ImU32 valor);
+  Empuje& var(ImGuiStyleVar cual, float valor);
+  Empuje& var(ImGuiStyleVar cual, ImVec2 valor);
+  // Pops everything pushed so far; the window must be the one pushed in.
+  void soltar();
+
+ private:
+  void anotar();
+  const void* ventana_ = nullptr;
+  int fuentes_ = 0, colores_ = 0, vars_ = 0;
+};
+
 // --- text ---
 
 // Size of a text on one line in that family and size.
@@ -115,6 +151,40 @@ void texto_en(ImDrawList* lista, Familia familia, float tamano, ImVec2 pos, ImU3
 // the text's box that lands there ((0, 0.5) left-centre, (1, 0.5) right-centre).
 void texto_anclado(ImDrawList* lista, Familia familia, float tamano, ImVec2 punto, ImVec2 pivote, ImU32 color,
                    std::string_view t);
+
+// --- user text of any length ---
+//
+// A program's output, a value or an agent's reply may hold a million
+// characters. Such a text is laid out in lines once per text, font, size and
+// wrap width and kept from frame to frame while it is drawn; only the lines
+// inside the clip rectangle are painted, each in pieces far below the 65536
+// vertices one draw can index. Texts up to TEXTO_CORTO bytes take the
+// toolkit's own path, so the look of ordinary texts does not change.
+inline constexpr std::size_t TEXTO_CORTO = 2048;
+
+// The lines of a text: byte ranges [desde, hasta) in order.
+struct Renglones {
+  struct Linea {
+    std::uint32_t desde = 0, hasta = 0;
+  };
+  std::vector<Linea> lineas;
+  ImVec2 tamano{0, 0};    // widest line × (lines × line height)
+  float alto_linea = 0;
+};
+
+// A cheap fingerprint of a text: its length and a fixed number of its bytes
+// (the first, the last and some spread between), whatever its length.
+std::uint64_t huella(std::string_view t);
+
+// The text laid out in `f` at `tamano`, wrapped at `ajuste` points (0: at
+// line breaks only), as the toolkit wraps; kept while it is drawn.
+const Renglones& renglones(ImFont* f, float tamano, std::string_view t, float ajuste);
+// Size of the text as laid out: the toolkit's measure for a short text.
+ImVec2 medir_envuelto(ImFont* f, float tamano, std::string_view t, float ajuste);
+// Paints the text with its top-left corner at `pos`, wrapped at `ajuste`:
+// only what lies inside the list's clip rectangle is drawn.
+void pintar_envuelto(ImDrawList* lista, ImFont* f, float tamano, ImVec2 pos, ImU32 color, std::string_view t,
+                     float ajuste);
 
 // Shortens a text wider than `maximo` by characters in its middle: while the
 // remaining characters with "…" measure more than `maximo`, the character at

@@ -297,12 +297,11 @@ void dibujar_opciones_vista(int modo, bool& seguir, bool& conteo, Ajustes& ajust
   };
   ImGui::PushID("opciones-vista");
   if (modo == 2) {
-    empujar_fuente(Familia::Proporcional, TAM_OPCIONES);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, std::max(0.0f, (alto - TAM_OPCIONES) / 2 - 1)));
+    ui::Empuje e;
+    e.fuente(Familia::Proporcional, TAM_OPCIONES)
+        .var(ImGuiStyleVar_FramePadding, ImVec2(8, std::max(0.0f, (alto - TAM_OPCIONES) / 2 - 1)));
     ImGui::SetNextItemWidth(70);
     const bool abierto = ImGui::BeginCombo("##opciones-vista", "Vista");
-    ImGui::PopStyleVar();
-    ImGui::PopFont();
     ui::de_ultimo(false, "Opciones de vista");
     if (abierto) {
       tres(LARGAS, false, 28);

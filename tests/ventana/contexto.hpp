@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ class ContextoImGui {
     unsigned char* pixeles = nullptr;
     int ancho = 0, alto = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixeles, &ancho, &alto);
+    // As the OpenGL renderer of the window: the atlas has a texture of its
+    // own (a draw with another texture in force asserts) and large meshes
+    // are split by vertex offset (one draw still holds at most 65535).
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   }
   ~ContextoImGui() { ImGui::DestroyContext(contexto_); }
   ContextoImGui(const ContextoImGui&) = delete;
