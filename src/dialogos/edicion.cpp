@@ -1,6 +1,8 @@
 #include "dialogos/edicion.hpp"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 #include "expr/expresion.hpp"
 #include "modelo/arbol.hpp"
@@ -43,8 +45,33 @@ std::optional<std::string> validar_funcion(const Funcion& copia, const std::vect
 }
 
 void RenombrarLlamadas::operator()(Bloque& bloque) const {
-  auto* c = bloque.contenido.como<ContenidoBloque::Llamar>();
-  if (c && texto::minusculas(c->name) == texto::minusculas(antes)) c->name = despues;
+  const auto en = [this](std::string& t) { t = renombrar_llamadas_en(t, antes, despues); };
+  std::visit(
+      [&](auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, ContenidoBloque::Declarar>) {
+          en(c.size);
+        } else if constexpr (std::is_same_v<T, ContenidoBloque::Asignar>) {
+          en(c.target);
+          en(c.expr);
+        } else if constexpr (std::is_same_v<T, ContenidoBloque::Entrada>) {
+          en(c.target);
+        } else if constexpr (std::is_same_v<T, ContenidoBloque::Salida>) {
+          en(c.expr);
+        } else if constexpr (std::is_same_v<T, ContenidoBloque::Si> || std::is_same_v<T, ContenidoBloque::Mientras> ||
+                             std::is_same_v<T, ContenidoBloque::HacerMientras>) {
+          en(c.cond);
+        } else if constexpr (std::is_same_v<T, ContenidoBloque::Para>) {
+          en(c.from);
+          en(c.to);
+          en(c.step);
+        } else if constexpr (std::is_same_v<T, ContenidoBloque::Llamar>) {
+          if (texto::minusculas(c.name) == texto::minusculas(antes)) c.name = despues;
+          en(c.args);
+        }
+      },
+      bloque.contenido.v);
+  en(bloque.breakpointCondition);
 }
 
 void renombrar_llamadas(std::vector<Funcion>& funciones, const std::string& antes, const std::string& despues) {

@@ -24,8 +24,11 @@ std::vector<std::string> nombres_de_funcion(const Funcion& funcion);
 std::optional<std::string> validar_funcion(const Funcion& copia, const std::vector<Funcion>& funciones);
 
 // Renames the calls of a renamed function: a call block whose function name
-// equals `antes` once both are lower-cased gets `despues` exactly as typed.
-// Arguments and calls written inside expressions are left as they are.
+// equals `antes` once both are lower-cased gets `despues` exactly as typed,
+// and so does every call of it inside the block's expressions (its
+// arguments, conditions, bounds, targets, array size and breakpoint
+// condition), as the expression grammar reads a call; string literals,
+// variables of the same name and the rest of the text stay as written.
 struct RenombrarLlamadas {
   std::string antes;
   std::string despues;

@@ -154,7 +154,6 @@ class Lexico {
     return error;
   }
 
- private:
   struct Corte {
     Token::Tipo tipo = Token::Tipo::Fin;
     std::size_t desde = 0;  // the token's bytes [desde, hasta)
@@ -162,6 +161,14 @@ class Lexico {
     std::size_t posicion = 0;
   };
 
+  // The next token as a byte range of the lexed text (which is the given text
+  // unless that was not valid UTF-8); false at a lexical error.
+  bool leer_corte(Corte& k) {
+    std::string error;
+    return cortar(k, error);
+  }
+
+ private:
   bool cortar(Corte& k, std::string& error) {
     const std::size_t n = s_.size();
     for (;;) {
@@ -258,6 +265,37 @@ Resultado<std::vector<Token>> analizar_lexico(std::string_view fuente) {
     tokens.push_back(std::move(t));
     if (fin) return tokens;
   }
+}
+
+std::string renombrar_llamadas_en(std::string_view texto, std::string_view antes, std::string_view despues) {
+  std::string resultado(texto);
+  if (texto.find('(') == std::string_view::npos || !texto::utf8_valido(texto)) return resultado;
+  const std::string buscado = texto::minusculas(antes);
+  Lexico lexico(texto);
+  // Offsets are those of the original text; each replacement moves the rest.
+  std::ptrdiff_t corrimiento = 0;
+  Lexico::Corte previo;
+  bool previo_es_llamada = false;
+  for (Lexico::Corte k; lexico.leer_corte(k);) {
+    const std::string_view pieza = texto.substr(k.desde, k.hasta - k.desde);
+    if (previo_es_llamada && k.tipo == Token::Tipo::Simbolo && pieza == "(") {
+      resultado.replace(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(previo.desde) + corrimiento),
+                        previo.hasta - previo.desde, despues);
+      corrimiento += static_cast<std::ptrdiff_t>(despues.size()) - static_cast<std::ptrdiff_t>(previo.hasta - previo.desde);
+    }
+    if (k.tipo == Token::Tipo::Fin) break;
+    // A name the grammar reads as a call when "(" follows: not an operator
+    // word nor a truth value.
+    previo_es_llamada = false;
+    if (k.tipo == Token::Tipo::Identificador) {
+      Token t{k.tipo, std::string(pieza), k.posicion};
+      const std::string p = palabra_ascii(pieza);
+      previo_es_llamada = !t.operador() && p != "true" && p != "verdadero" && p != "false" && p != "falso" &&
+                          texto::minusculas(pieza) == buscado;
+    }
+    previo = k;
+  }
+  return resultado;
 }
 
 namespace {

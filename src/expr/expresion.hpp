@@ -141,6 +141,11 @@ Resultado<std::vector<Expresion>> analizar_argumentos(std::string_view texto);
 // Splits at top-level commas (outside quotes and brackets). Pieces are not
 // trimmed; n top-level commas give n + 1 pieces.
 std::vector<std::string> dividir_por_comas(std::string_view texto);
+// The text with every call of the function `antes` (a name that the grammar
+// reads as a call, matched without regard to case) named `despues` instead;
+// everything else, string literals and variables of that name included, is
+// kept byte for byte. Nothing after a lexical error is renamed.
+std::string renombrar_llamadas_en(std::string_view texto, std::string_view antes, std::string_view despues);
 // Whether the text is exactly one valid name (no trimming).
 bool es_identificador(std::string_view texto);
 

@@ -141,6 +141,7 @@ TEST(AplicarFuncion, RenombraLlamadasYConservaElCuerpo) {
   DialogoFuncion d = sacar(f.app);
   // Meanwhile a block is added to the function: accepting keeps it.
   f.app.programa.functions[1].body.push_back(bloque_asignar("y", "2"));
+  const Programa antes = f.app.programa;
   d.funcion.name = "Suma";
   d.funcion.params = {Param{"a"}, Param{"b", TipoDato::Real, true}};
   d.funcion.returnType = TipoRetorno::Entero;
@@ -156,11 +157,11 @@ TEST(AplicarFuncion, RenombraLlamadasYConservaElCuerpo) {
   EXPECT_EQ(suma.body.size(), 2u);
   EXPECT_EQ(suma.body[0].contenido.como<C::Llamar>()->name, "Suma");  // was "SUMA"
   EXPECT_EQ(f.main().body[2].contenido.como<C::Llamar>()->name, "Suma");
-  EXPECT_EQ(f.main().body[2].contenido.como<C::Llamar>()->args, "suma(1)");
+  EXPECT_EQ(f.main().body[2].contenido.como<C::Llamar>()->args, "Suma(1)");  // calls in expressions too
   EXPECT_EQ(f.main().body[3].contenido.como<C::Llamar>()->name, "Sumas");
   EXPECT_EQ(f.app.funcion_visible, suma.id);
-  f.app.deshacer();
-  EXPECT_EQ(f.app.programa.functions[1].name, "suma");
+  f.app.deshacer();  // one step gives back the name and every call
+  EXPECT_EQ(f.app.programa, antes);
 }
 
 TEST(AplicarFuncion, NuevaSeAgregaAlFinalYMensajeImpideAceptar) {

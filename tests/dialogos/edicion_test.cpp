@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../app/entorno_prueba.hpp"
+#include "expr/expresion.hpp"
 #include "modelo/arbol.hpp"
 
 namespace tesmora {
@@ -67,19 +68,70 @@ Bloque llamada(std::string nombre, std::string args = "") {
   return bloque_con(C::Llamar{std::move(nombre), std::move(args)});
 }
 
-TEST(RenombrarLlamadas, SoloBloquesLlamarSinImportarMayusculas) {
-  std::vector<Funcion> fs{funcion("Main", {llamada("SUMA", "suma(1)"), bloque_asignar("x", "suma(1, 2)"),
-                                           bloque_si("x", {llamada("suma")}, {llamada("sumas")})}),
-                          funcion("suma", {llamada("Suma")})};
-  renombrar_llamadas(fs, "suma", "Suma");
-  EXPECT_EQ(fs[0].body[0].contenido.como<C::Llamar>()->name, "Suma");
-  EXPECT_EQ(fs[0].body[0].contenido.como<C::Llamar>()->args, "suma(1)");  // arguments stay
-  EXPECT_EQ(fs[0].body[1].contenido.como<C::Asignar>()->expr, "suma(1, 2)");  // calls in expressions stay
-  const auto& si = *fs[0].body[2].contenido.como<C::Si>();
-  EXPECT_EQ(si.yes[0].contenido.como<C::Llamar>()->name, "Suma");
-  EXPECT_EQ(si.no[0].contenido.como<C::Llamar>()->name, "sumas");
-  EXPECT_EQ(fs[1].body[0].contenido.como<C::Llamar>()->name, "Suma");
-  EXPECT_EQ(fs[1].name, "suma");  // the function itself is the caller's business
+TEST(RenombrarLlamadas, CadaLlamadaComoLaLeeLaGramatica) {
+  // Renaming Factorial to Fact: each block, then what it becomes.
+  struct Caso {
+    Bloque antes;
+    ContenidoBloque despues;
+  };
+  auto arreglo = [](std::string size) {
+    return C::Declarar{"v", TipoDato::Entero, true, std::move(size)};
+  };
+  const Caso casos[] = {
+      {llamada("FACTORIAL", "factorial(n) , \"Factorial(n)\""), C::Llamar{"Fact", "Fact(n) , \"Factorial(n)\""}},
+      {llamada("Factoriales", "Factorial"), C::Llamar{"Factoriales", "Factorial"}},  // another name; a variable
+      {bloque_asignar("r", "n * Factorial(n - 1)"), C::Asignar{"r", "n * Fact(n - 1)"}},
+      {bloque_asignar("v[Factorial (2)]", "Factorial+factorial ( 3 )*2"),
+       C::Asignar{"v[Fact (2)]", "Factorial+Fact ( 3 )*2"}},
+      {bloque_con(C::Salida{"n & \"! = \" & Factorial(n)", false}), C::Salida{"n & \"! = \" & Fact(n)", false}},
+      {bloque_con(C::Salida{"'Factorial(' & Factorial('x(')", true}), C::Salida{"'Factorial(' & Fact('x(')", true}},
+      {bloque_si("Factorial(3)>5", {}, {}), C::Si{"Fact(3)>5", {}, {}}},
+      {bloque_con(C::Mientras{"not Factorial(i)", {}}), C::Mientras{"not Fact(i)", {}}},
+      {bloque_con(C::HacerMientras{"Factorial(Factorial(2)) < m", {}}), C::HacerMientras{"Fact(Fact(2)) < m", {}}},
+      {bloque_con(C::Para{"i", "Factorial(1)", "factorial(n)", "Factorial( 1 )", {}}),
+       C::Para{"i", "Fact(1)", "Fact(n)", "Fact( 1 )", {}}},
+      {bloque_con(arreglo("Factorial(4)")), arreglo("Fact(4)")},
+      {bloque_con(C::Comentario{"Factorial(n) calcula n!"}), C::Comentario{"Factorial(n) calcula n!"}},
+      {bloque_entrada("v[Factorial(1)]", "Factorial(n)?", true), C::Entrada{"v[Fact(1)]", "Factorial(n)?", true}},
+      // After a lexical error the rest is not read, so it is left alone.
+      {bloque_asignar("x", "Factorial(1) $ Factorial(2)"), C::Asignar{"x", "Fact(1) $ Factorial(2)"}},
+  };
+  for (const Caso& c : casos) {
+    std::vector<Funcion> fs{funcion("Main", {c.antes})};
+    renombrar_llamadas(fs, "Factorial", "Fact");
+    EXPECT_EQ(fs[0].body[0].contenido, c.despues) << c.antes.contenido.etiqueta();
+  }
+
+  // Nested blocks in every function, breakpoint conditions included; the
+  // function itself is the caller's business.
+  Bloque con_punto = bloque_asignar("x", "1");
+  con_punto.breakpoint = true;
+  con_punto.breakpointCondition = "Factorial(x) = 6 and factorial > 1";
+  std::vector<Funcion> fs{funcion("Main", {bloque_si("x", {llamada("factorial")}, {con_punto})}),
+                          funcion("Factorial", {bloque_asignar("r", "n * Factorial(n - 1)")})};
+  renombrar_llamadas(fs, "Factorial", "Fact");
+  const auto& si = *fs[0].body[0].contenido.como<C::Si>();
+  EXPECT_EQ(si.yes[0].contenido.como<C::Llamar>()->name, "Fact");
+  EXPECT_EQ(si.no[0].breakpointCondition, "Fact(x) = 6 and factorial > 1");
+  EXPECT_EQ(fs[1].body[0].contenido.como<C::Asignar>()->expr, "n * Fact(n - 1)");
+  EXPECT_EQ(fs[1].name, "Factorial");
+}
+
+TEST(RenombrarLlamadas, SoloNombresQueLaGramaticaLeeComoLlamada) {
+  const std::pair<std::string, std::string> casos[] = {
+      {"", ""},
+      {"suma", "suma"},                            // a variable
+      {"suma [1]", "suma [1]"},                    // an index, not a call
+      {"sumas(1) + asuma(2)", "sumas(1) + asuma(2)"},
+      {"SUMA(1)+Suma(2)", "Total(1)+Total(2)"},    // without regard to case
+      {"\"suma(1)\" & suma(\"suma(\")", "\"suma(1)\" & Total(\"suma(\")"},
+      {"\"sin cerrar suma(1)", "\"sin cerrar suma(1)"},  // nothing read, nothing renamed
+      {"año & suma(ñ)", "año & Total(ñ)"},        // byte offsets past multi-byte letters
+  };
+  for (const auto& [antes, despues] : casos) EXPECT_EQ(renombrar_llamadas_en(antes, "suma", "Total"), despues) << antes;
+  // Operator words and truth values are never calls, whatever a function is called.
+  EXPECT_EQ(renombrar_llamadas_en("not(x) or Verdadero(1)", "not", "f"), "not(x) or Verdadero(1)");
+  EXPECT_EQ(renombrar_llamadas_en("Verdadero(1)", "verdadero", "f"), "Verdadero(1)");
 }
 
 TEST(ReemplazarBloque, PrimerBloqueConEseIdONada) {
