@@ -95,6 +95,7 @@ void App::revertir_cambios_agente() {
   programa = std::move(copia);
   marcar_cambio();
   reparar_funcion_visible();
+  cerrar_dialogos_de_programa(false);
   agente.respaldo_agente.reset();
   agente.chat_agente.emplace_back(EntradaChat::Herramienta{"Cambios del agente revertidos", false});
 }

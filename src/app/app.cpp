@@ -213,6 +213,8 @@ bool App::reemplazar_programa(Programa nuevo, std::optional<fs::path> ruta_nueva
   programa = std::move(nuevo);
   pila_deshacer.clear();
   pila_rehacer.clear();
+  // A dialog of the old program has nothing to apply to in this one.
+  cerrar_dialogos_de_programa(true);
   funcion_visible = programa.functions.front().id;
   seleccion.reset();
   ruta = std::move(ruta_nueva);

@@ -447,6 +447,16 @@ class App {
   void aplicar_dialogo_funcion(DialogoFuncion dialogo, bool aceptar, bool cancelar);
   void aplicar_confirmacion(Confirmacion confirmacion, bool confirmar, bool cancelar);
   void aplicar_dialogo_punto(DialogoPunto dialogo, bool aceptar, bool cancelar, bool quitar);
+  // A cancelled new block: takes out exactly the block with that id and
+  // keeps every other change. With nothing changed since the insertion this
+  // is the insertion's own undo (a redo brings the bare block back); else the
+  // block also leaves the undo and redo snapshots and the agent's copies, so
+  // that nothing brings back a block the user cancelled.
+  void descartar_bloque_nuevo(const IdBloque& id);
+  // Closes the block, function and breakpoint dialogs without applying them:
+  // all of them when another program is installed, or only those whose block
+  // or function the program no longer has.
+  void cerrar_dialogos_de_programa(bool todos);
   // Esc while the agent works: cancels the turn and says so in the chat.
   void detener_agente();
 

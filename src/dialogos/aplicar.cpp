@@ -1,6 +1,7 @@
 // Opening the dialogs and applying what they return: every change to a block
 // or a function goes through the edit path (snapshot before, change mark
 // after); a breakpoint is marked as a change without a snapshot.
+#include <deque>
 #include <utility>
 
 #include "app/app.hpp"
@@ -38,14 +39,61 @@ void App::aplicar_dialogo_bloque(DialogoBloque dialogo, bool aceptar, bool cance
     reemplazar_bloque(std::move(dialogo.bloque), programa.functions);
     marcar_cambio();
   } else if (cancelar) {
-    if (dialogo.es_nuevo) {
-      deshacer();
-      seleccion.reset();
-    }
+    if (dialogo.es_nuevo) descartar_bloque_nuevo(dialogo.bloque.id);
   } else if (!bloque_editado) {
     dialogo.recien_abierto = false;
     bloque_editado = std::move(dialogo);
   }
+}
+
+namespace {
+
+// Takes the block out of every snapshot of the history; a snapshot that held
+// it and then equals the one pushed before it (or, at the top, the program
+// itself) recorded only the block, and goes with it.
+void quitar_de_historia(std::deque<Programa>& pila, const IdBloque& id, const Programa& actual) {
+  std::deque<Programa> limpia;
+  bool ultima_tenia = false;
+  for (Programa& p : pila) {
+    const bool tenia = quitar_bloque(p.functions, id).has_value();
+    if (tenia && !limpia.empty() && limpia.back() == p) continue;
+    limpia.push_back(std::move(p));
+    ultima_tenia = tenia;
+  }
+  if (ultima_tenia && limpia.back() == actual) limpia.pop_back();
+  pila = std::move(limpia);
+}
+
+}  // namespace
+
+void App::descartar_bloque_nuevo(const IdBloque& id) {
+  Programa sin = programa.clonar();
+  const bool estaba = quitar_bloque(sin.functions, id).has_value();
+  seleccion.reset();
+  if (estaba && !pila_deshacer.empty() && pila_deshacer.back() == sin) {
+    deshacer();
+    return;
+  }
+  if (estaba) {
+    detener_ejecucion();
+    programa = std::move(sin);
+    marcar_cambio();
+    reparar_funcion_visible();
+  }
+  quitar_de_historia(pila_deshacer, id, programa);
+  quitar_de_historia(pila_rehacer, id, programa);
+  if (agente.programa_inicio) quitar_bloque(agente.programa_inicio->functions, id);
+  if (agente.respaldo_agente) quitar_bloque(agente.respaldo_agente->functions, id);
+}
+
+void App::cerrar_dialogos_de_programa(bool todos) {
+  const auto falta = [this](const IdBloque& id) { return !buscar_bloque_en_funciones(programa.functions, id); };
+  if (bloque_editado && (todos || falta(bloque_editado->bloque.id))) bloque_editado.reset();
+  if (funcion_editada && (todos || (!funcion_editada->es_nueva &&
+                                    !funcion_por_id(programa.functions, funcion_editada->funcion.id)))) {
+    funcion_editada.reset();
+  }
+  if (punto_editado && (todos || falta(punto_editado->bloque))) punto_editado.reset();
 }
 
 void App::aplicar_dialogo_funcion(DialogoFuncion dialogo, bool aceptar, bool cancelar) {

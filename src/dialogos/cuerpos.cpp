@@ -118,14 +118,17 @@ void campos_bloque(C& c, bool primera, const std::vector<std::string>& nombres,
     const float col = (ImGui::GetContentRegionAvail().x - 2 * espacio_x) / 3;
     std::string* miembros[] = {&pa->from, &pa->to, &pa->step};
     const char* rotulos[] = {"Desde", "Hasta", "Paso"};
+    // Groups in the body's own window, not child windows: Tab goes on from
+    // one column to the next.
     for (int i = 0; i < 3; ++i) {
       if (i > 0) ImGui::SameLine();
       ImGui::BeginGroup();
       ImGui::PushItemWidth(col);
-      ImGui::BeginChild(rotulos[i], ImVec2(col, 58), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-      dibujar_etiqueta_campo(rotulos[i], "");
-      dibujar_campo_expresion(rotulos[i], *miembros[i], {}, false);
-      ImGui::EndChild();
+      {
+        const LimiteDerecho limite(ImGui::GetCursorScreenPos().x + col);
+        dibujar_etiqueta_campo(rotulos[i], "");
+        dibujar_campo_expresion(rotulos[i], *miembros[i], {}, false);
+      }
       ImGui::PopItemWidth();
       ImGui::EndGroup();
     }

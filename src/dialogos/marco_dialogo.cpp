@@ -42,6 +42,29 @@ void texto_espaciado(std::string_view texto, Familia familia, float tamano, floa
   ImGui::Dummy(ImVec2(std::max(0.0f, x - origen.x - espacio), tamano * 1.2f));
 }
 
+// The title as it fits in `ancho` when laid out by texto_espaciado: whole,
+// or its longest beginning that fits with "…" after it.
+std::string titulo_que_cabe(std::string_view titulo, float ancho, Familia familia, float tamano, float espacio) {
+  ImFont* f = fuente(familia, tamano);
+  const float escala = tamano / f->FontSize;
+  const float elipsis = f->GetCharAdvance(static_cast<ImWchar>(0x2026)) * escala;
+  float x = 0;
+  std::size_t cabe = 0;  // bytes of the beginning that fits with "…" after it
+  const char* p = titulo.data();
+  const char* fin = titulo.data() + titulo.size();
+  while (p < fin) {
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, p, fin);
+    if (n <= 0) break;
+    const float avance = f->GetCharAdvance(static_cast<ImWchar>(c)) * escala;
+    if (x + avance > ancho) return std::string(titulo.substr(0, cabe)) + "…";  // the whole does not fit
+    x += avance + espacio;
+    p += n;
+    if (x + elipsis <= ancho) cabe = static_cast<std::size_t>(p - titulo.data());
+  }
+  return std::string(titulo);
+}
+
 }  // namespace
 
 float ancho_contenido(float ancho_ventana, float tope) { return std::max(0.0f, std::min(ancho_ventana - 96, tope)); }
@@ -138,8 +161,12 @@ bool marco_dialogo(const char* id, float tope, std::string_view ceja, std::strin
 
   bool cerrar = false;
   encabezado_dialogo(ancho, ceja, cerrar);
-  texto_espaciado(titulo, Familia::Negrita, 24.0f, -0.6f);
+  // A long title (a long block caption) is cut to the window; the whole of
+  // it shows as the title's tooltip and stays its accessible name.
+  const std::string visible = titulo_que_cabe(titulo, ancho, Familia::Negrita, 24.0f, -0.6f);
+  texto_espaciado(visible, Familia::Negrita, 24.0f, -0.6f);
   ui::registrar(titulo, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  if (visible != titulo) ui::ayuda(titulo);
   ImGui::Dummy(ImVec2(0, 4 - ImGui::GetStyle().ItemSpacing.y));
 
   // The scroll area takes the body's height of the previous frame, at most its cap.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "app/app.hpp"
+#include "modelo/arbol.hpp"
 #include "entorno_prueba.hpp"
 
 namespace fs = std::filesystem;
@@ -145,7 +146,7 @@ TEST_F(AgenteApp, UnaHerramientaFallidaNoTocaElPrograma) {
 
 TEST_F(AgenteApp, LoQueLlegaTrasTerminadoEnElMismoCuadroSeDescarta) {
   Turno turno(app);
-  turno.enviar(EventoAgente::Error{"La API key de Anthropic no es válida o no tiene permiso. Revísela en ⚙ del agente."});
+  turno.enviar(EventoAgente::Error{"La API key de Anthropic no es válida o no tiene permiso. Revísela en \xee\x8b\x96 del agente."});
   turno.enviar(EventoAgente::Terminado{});
   turno.enviar(EventoAgente::Texto{"tarde"});
   auto tarde = turno.pedir("set_program_info", titulo("tarde"));
@@ -217,6 +218,76 @@ TEST_F(AgenteApp, RevertirVuelveAlProgramaDelInicioDelTurnoYSePuedeDeshacer) {
   EXPECT_FALSE(linea->es_error);
   app.deshacer();
   EXPECT_EQ(app.programa, despues);
+}
+
+TEST_F(AgenteApp, CancelarUnBloqueNuevoQuitaSoloEseBloqueTrasUnCambioDelAgente) {
+  const Programa antes = app.programa.clonar();
+  app.insertar_bloque(Ubicacion{app.programa.functions[0].id, std::nullopt, Rama::Cuerpo, 0}, salida("2"), true);
+  ASSERT_TRUE(app.bloque_editado);
+  const IdBloque nuevo = app.bloque_editado->bloque.id;
+  // While the new block's dialog is open, a turn changes the program.
+  Turno turno(app);
+  auto r = turno.pedir("set_program_info", titulo("uno"));
+  turno.enviar(EventoAgente::Terminado{});
+  app.atender_eventos_agente();
+  ASSERT_TRUE(respuesta(r).cambio);
+  Programa del_agente = app.programa.clonar();
+  ASSERT_TRUE(quitar_bloque(del_agente.functions, nuevo));
+
+  DialogoBloque d = std::move(*app.bloque_editado);
+  app.bloque_editado.reset();
+  app.aplicar_dialogo_bloque(std::move(d), false, true);
+  // The agent's change stays; only the inserted block is gone.
+  EXPECT_EQ(app.programa, del_agente);
+  EXPECT_EQ(app.programa.title, "uno");
+  EXPECT_FALSE(app.seleccion);
+  EXPECT_TRUE(app.sucio);
+  // No undo, redo or revert brings the cancelled block back.
+  app.deshacer();
+  EXPECT_EQ(app.programa, antes);
+  app.rehacer();
+  EXPECT_EQ(app.programa, del_agente);
+  app.revertir_cambios_agente();
+  EXPECT_EQ(app.programa, antes);
+  app.deshacer();
+  EXPECT_EQ(app.programa, del_agente);
+  app.deshacer();
+  EXPECT_EQ(app.programa, antes);
+  EXPECT_TRUE(app.pila_deshacer.empty());
+}
+
+TEST_F(AgenteApp, RevertirCierraLosDialogosDeLoQueYaNoEsta) {
+  Turno turno(app);
+  auto r = turno.pedir("insert_blocks", json::parse(R"({"blocks":[{"id":"nue00001","type":"output","expr":"2"}]})"));
+  auto f = turno.pedir("replace_function", json{{"name", "Nueva"}, {"body", json::array()}});
+  app.atender_eventos_agente();
+  ASSERT_TRUE(respuesta(r).cambio);
+  ASSERT_TRUE(respuesta(f).cambio);
+  ASSERT_EQ(app.programa.functions.size(), 3u);
+  // Dialogs on what the agent made, and a block dialog on what was there before.
+  app.editar_bloque("nue00001");
+  app.editar_punto("nue00001");
+  app.editar_funcion(app.programa.functions[2]);
+  ASSERT_TRUE(app.bloque_editado && app.punto_editado && app.funcion_editada);
+  app.revertir_cambios_agente();
+  EXPECT_FALSE(app.bloque_editado);
+  EXPECT_FALSE(app.punto_editado);
+  EXPECT_FALSE(app.funcion_editada);
+
+  // What is still there keeps its dialogs open; a new function has none to lose.
+  const IdBloque viejo = app.programa.functions[0].body[0].id;
+  Turno otro(app);
+  auto t = otro.pedir("set_program_info", titulo("uno"));
+  app.atender_eventos_agente();
+  respuesta(t);
+  app.editar_bloque(viejo);
+  app.editar_funcion(app.programa.functions[1]);
+  app.revertir_cambios_agente();
+  EXPECT_TRUE(app.bloque_editado);
+  EXPECT_TRUE(app.funcion_editada);
+  app.nueva_funcion();
+  app.cerrar_dialogos_de_programa(false);
+  EXPECT_TRUE(app.funcion_editada);
 }
 
 TEST_F(AgenteApp, NuevaConversacionDuranteUnTurno) {
@@ -301,7 +372,7 @@ TEST_F(LlaveApp, UnaLlaveNuevaSeGuardaSoloTrasUnaRespuestaValida) {
   esperar_respuesta();
   app->atender_respuesta_modelos();  // nothing yet: keeps waiting
   EXPECT_TRUE(app->agente.respuesta_modelos);
-  emisor.enviar(RespuestaModelos::Err{"La API key de Anthropic no es válida o no tiene permiso. Revísela en ⚙ del agente."});
+  emisor.enviar(RespuestaModelos::Err{"La API key de Anthropic no es válida o no tiene permiso. Revísela en \xee\x8b\x96 del agente."});
   app->atender_respuesta_modelos();
   EXPECT_FALSE(app->agente.respuesta_modelos);
   EXPECT_TRUE(app->agente.error_llave);

@@ -8,7 +8,9 @@
 
 #include "../ventana/banco.hpp"
 #include "dialogos/dialogos.hpp"
+#include "lienzo/disposicion.hpp"
 #include "modelo/arbol.hpp"
+#include "modelo/archivo.hpp"
 
 namespace tesmora {
 namespace {
@@ -19,6 +21,13 @@ using C = ContenidoBloque;
 
 ImGuiWindow* ventana(const char* id) { return ImGui::FindWindowByName(id); }
 
+Funcion funcion_suma() {
+  Funcion suma;
+  suma.id = nuevo_id();
+  suma.name = "suma";
+  return suma;
+}
+
 // A program whose Main holds: declare x, assign x, and a second function.
 struct Fijo {
   Banco b;
@@ -27,10 +36,7 @@ struct Fijo {
     Programa p = Programa::nuevo();
     p.functions[0].body.push_back(bloque_declarar("x, total", TipoDato::Entero));
     p.functions[0].body.push_back(bloque_asignar("x", "1"));
-    Funcion suma;
-    suma.id = nuevo_id();
-    suma.name = "suma";
-    p.functions.push_back(std::move(suma));
+    p.functions.push_back(funcion_suma());
     b.app->reemplazar_programa(std::move(p), std::nullopt);
     mano.cuadro();
   }
@@ -125,7 +131,7 @@ TEST(Ventanas, EscYEnterSoloParaElDeArriba) {
   f.mano.tecla(GLFW_KEY_ENTER);
   EXPECT_FALSE(f.app().confirmacion);
   EXPECT_EQ(f.app().programa.title, "Programa sin título");  // the new program
-  EXPECT_TRUE(f.app().bloque_editado);                       // the block dialog did not hear it
+  EXPECT_FALSE(f.app().sucio);                               // the block dialog did not hear it
 }
 
 TEST(Ventanas, EnterDelBloqueNoEnElPrimerCuadroNiConMayus) {
@@ -313,6 +319,194 @@ TEST(Ventanas, ElPrimerCampoDeCadaTipoTomaElTeclado) {
   f.mano.teclear("q");
   EXPECT_EQ(f.app().bloque_editado->bloque.contenido, antes);
   EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+}
+
+// Another program installed while dialogs are open over the old one: each way
+// of installing it closes them without applying anything to the new program.
+TEST(Ventanas, OtroProgramaCierraLosDialogosSinAplicarlos) {
+  struct Caso {
+    const char* como;
+    std::function<void(Fijo&, const std::filesystem::path&)> reemplazar;
+  };
+  const Caso casos[] = {
+      {"Nuevo", [](Fijo& f, auto&) { f.app().pedir_accion_archivo(AccionArchivo{AccionArchivo::Nuevo{}}); }},
+      {"Ejemplo", [](Fijo& f, auto&) { f.app().pedir_accion_archivo(AccionArchivo{AccionArchivo::Ejemplo{2}}); }},
+      {"Abrir",
+       [](Fijo& f, const std::filesystem::path& ruta) {
+         f.b.respuestas_dialogo->push_back(ruta);
+         f.app().pedir_accion_archivo(AccionArchivo{AccionArchivo::AbrirDialogo{}});
+       }},
+      {"Soltar",
+       [](Fijo& f, const std::filesystem::path& ruta) {
+         prueba::Entrada e;
+         e.soltados = {ruta};
+         f.b.cuadro(e);
+       }},
+  };
+  for (const Caso& c : casos) {
+    for (bool nuevo : {false, true}) {
+      SCOPED_TRACE(std::string(c.como) + (nuevo ? ", bloque nuevo" : ", bloques existentes"));
+      Fijo f;
+      const std::filesystem::path ruta = f.b.archivo("otro.tesmora");
+      f.b.escribir(ruta, escribir_programa(Programa::nuevo()));
+      const IdBloque x = f.bloque(1).id;
+      if (nuevo) {
+        f.app().agregar_bloque(nuevo_bloque(TipoBloque::Salida));  // unsaved: the replacement asks first
+      } else {
+        f.app().editar_bloque(x);
+      }
+      f.app().editar_funcion(f.app().programa.functions[1]);
+      f.app().editar_punto(x);
+      f.asentar();
+      f.app().bloque_editado->bloque.contenido = nuevo ? ContenidoBloque(C::Salida{"9", true}) : C::Asignar{"x", "9"};
+      f.app().funcion_editada->funcion.name = "resta";
+      c.reemplazar(f, ruta);
+      if (f.app().confirmacion) {  // unsaved changes: the user confirms
+        Confirmacion pregunta = std::move(*f.app().confirmacion);
+        f.app().confirmacion.reset();
+        f.app().aplicar_confirmacion(std::move(pregunta), true, false);
+      }
+      for (const Funcion& fn : f.app().programa.functions) EXPECT_NE(fn.name, "suma");  // another program
+      EXPECT_FALSE(f.app().bloque_editado);
+      EXPECT_FALSE(f.app().funcion_editada);
+      EXPECT_FALSE(f.app().punto_editado);
+      f.asentar();
+      EXPECT_FALSE(f.app().sucio);
+      EXPECT_TRUE(f.app().pila_deshacer.empty());
+    }
+  }
+}
+
+// Tab and Shift+Tab go through the fields of each dialog in reading order:
+// typing after each Tab lands in the next field.
+TEST(Ventanas, TabRecorreLosCamposEnOrdenDeLectura) {
+  struct Caso {
+    Bloque bloque;
+    std::function<std::vector<std::string>(const ContenidoBloque&)> campos;
+  };
+  const Caso casos[] = {
+      {bloque_con(C::Declarar{"", TipoDato::Entero, true, ""}),
+       [](const ContenidoBloque& c) {
+         const auto& d = *c.como<C::Declarar>();
+         return std::vector<std::string>{d.names, d.size};
+       }},
+      {bloque_con(C::Asignar{"", ""}),
+       [](const ContenidoBloque& c) {
+         const auto& a = *c.como<C::Asignar>();
+         return std::vector<std::string>{a.target, a.expr};
+       }},
+      {bloque_con(C::Entrada{"", "", true}),
+       [](const ContenidoBloque& c) {
+         const auto& e = *c.como<C::Entrada>();
+         return std::vector<std::string>{e.target, e.prompt};
+       }},
+      {bloque_con(C::Salida{"", true}),
+       [](const ContenidoBloque& c) { return std::vector<std::string>{c.como<C::Salida>()->expr}; }},
+      {bloque_con(C::Si{"", {}, {}}),
+       [](const ContenidoBloque& c) { return std::vector<std::string>{c.como<C::Si>()->cond}; }},
+      {bloque_con(C::Mientras{"", {}}),
+       [](const ContenidoBloque& c) { return std::vector<std::string>{c.como<C::Mientras>()->cond}; }},
+      {bloque_con(C::HacerMientras{"", {}}),
+       [](const ContenidoBloque& c) { return std::vector<std::string>{c.como<C::HacerMientras>()->cond}; }},
+      {bloque_con(C::Para{"", "", "", "", {}}),
+       [](const ContenidoBloque& c) {
+         const auto& p = *c.como<C::Para>();
+         return std::vector<std::string>{p.variable, p.from, p.to, p.step};
+       }},
+      {bloque_con(C::Llamar{"suma", ""}),
+       [](const ContenidoBloque& c) { return std::vector<std::string>{c.como<C::Llamar>()->args}; }},
+      {bloque_con(C::Comentario{""}),
+       [](const ContenidoBloque& c) { return std::vector<std::string>{c.como<C::Comentario>()->text}; }},
+  };
+  Fijo f;
+  ImGui::GetIO().KeyMap[ImGuiKey_Tab] = GLFW_KEY_TAB;  // as the window's platform layer maps it
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(etiqueta_tipo_bloque(c.bloque.tipo()));
+    f.app().agregar_bloque(c.bloque);
+    f.asentar();
+    const std::size_t n = c.campos(c.bloque.contenido).size();
+    // The first field has the keyboard (a call block's first field is reached by Tab).
+    if (c.bloque.tipo() == TipoBloque::Llamar) f.mano.tecla(GLFW_KEY_TAB);
+    std::vector<std::string> esperado;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) f.mano.tecla(GLFW_KEY_TAB);
+      f.mano.teclear(std::to_string(i + 1));
+      esperado.push_back(std::to_string(i + 1));
+    }
+    EXPECT_EQ(c.campos(f.app().bloque_editado->bloque.contenido), esperado);
+    // Past the last field, Tab comes back to the first; Shift+Tab then goes
+    // back to the last. A field reached by Tab has its text selected; a lone
+    // field keeps the keyboard and its text.
+    f.mano.tecla(GLFW_KEY_TAB);
+    f.mano.teclear("a");
+    if (n == 1) {
+      esperado.front() += "a";
+    } else {
+      esperado.front() = "a";
+      f.mano.tecla(GLFW_KEY_TAB, {.mayus = true});
+      f.mano.teclear("z");
+      esperado.back() = "z";
+    }
+    EXPECT_EQ(c.campos(f.app().bloque_editado->bloque.contenido), esperado);
+    f.mano.clic("Cancelar");
+    ASSERT_FALSE(f.app().bloque_editado);
+  }
+
+  // The function dialog: name, each parameter, the return variable.
+  Funcion doble = f.app().programa.functions[1];
+  doble.params = {Param{""}, Param{""}};
+  doble.returnType = TipoRetorno::Entero;
+  f.app().editar_funcion(doble);
+  f.asentar();
+  f.mano.clic("Nombre de la función");
+  for (const char* t : {"N", "1", "2", "r"}) {
+    if (*t != 'N') f.mano.tecla(GLFW_KEY_TAB);
+    f.mano.teclear(t);
+  }
+  f.mano.tecla(GLFW_KEY_TAB, {.mayus = true});
+  f.mano.teclear("b");
+  const Funcion& copia = f.app().funcion_editada->funcion;
+  EXPECT_EQ(copia.params[0].name, "1");
+  EXPECT_EQ(copia.params[1].name, "b");
+  EXPECT_EQ(copia.returnVar, "r");
+}
+
+// A long caption is cut to the breakpoint dialog's width, whole in the tooltip.
+TEST(Ventanas, TituloLargoDelPuntoSeAcortaConAyuda) {
+  Fijo f;
+  std::string nombres;
+  for (int i = 0; i < 40; ++i) nombres += (i ? ", variable" : "variable") + std::to_string(i);
+  f.app().insertar_bloque(Ubicacion{f.app().programa.functions[0].id, std::nullopt, Rama::Cuerpo, 0},
+                          bloque_declarar(nombres, TipoDato::Entero), false);
+  const std::string completo = rotulo_bloque(f.bloque(0));
+  f.app().editar_punto(f.bloque(0).id);
+  f.asentar();
+  ImGuiWindow* w = ventana(ID_DIALOGO_PUNTO);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->Size.x, 500 + 48);  // the title does not widen the window
+  const ui::ControlAccesible* titulo = f.mano.buscar(completo);
+  ASSERT_TRUE(titulo) << f.mano.nombres();
+  EXPECT_LE(titulo->max.x, w->Pos.x + 24 + 500 + 0.5f);
+  EXPECT_GT(titulo->max.x, w->Pos.x + 24 + 500 - 30);  // cut as late as it fits
+  auto hay_ayuda = [] {
+    for (ImGuiWindow* v : GImGui->Windows) {
+      if ((v->Flags & ImGuiWindowFlags_Tooltip) && v->Active) return true;
+    }
+    return false;
+  };
+  f.mano.mover(completo);
+  f.mano.esperar(0.5f);
+  f.mano.cuadro();
+  EXPECT_TRUE(hay_ayuda());
+
+  // A short caption stays whole, with no tooltip.
+  f.mano.clic("Cancelar");
+  f.app().editar_punto(f.bloque(1).id);
+  f.asentar();
+  f.mano.mover(rotulo_bloque(f.bloque(1)));
+  f.mano.esperar(0.5f);
+  f.mano.cuadro();
+  EXPECT_FALSE(hay_ayuda());
 }
 
 }  // namespace
