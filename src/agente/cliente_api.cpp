@@ -134,7 +134,9 @@ std::string mensaje_de_api(const nlohmann::json& cuerpo) {
 
 std::string mensaje_error_api(std::uint16_t estado, std::string_view mensaje) {
   if (estado == 401 || estado == 403) {
-    return "La API key de Anthropic no es válida o no tiene permiso. Revísela en ⚙ del agente.";
+    // Points to the key button of the agent's header by its own glyph.
+    return "La API key de Anthropic no es válida o no tiene permiso. Revísela en " + std::string(GLIFO_LLAVE_AGENTE) +
+           " del agente.";
   }
   if (estado == 402) return "Su cuenta de Anthropic no tiene saldo. Recárguela en " + std::string(HOST_CONSOLA) + ".";
   if (estado == 404) return "Ese modelo no existe o su cuenta no tiene acceso: " + std::string(mensaje);

@@ -29,6 +29,9 @@ inline constexpr std::string_view AGENTE_USUARIO = "Tesmora/0.2.0";
 inline constexpr std::chrono::seconds PLAZO_TURNO{300};
 inline constexpr std::chrono::seconds PLAZO_MODELOS{15};
 inline constexpr std::string_view VERSION_API = "2023-06-01";
+// The glyph of the key button in the agent's header (U+E2D6 of the icon
+// font, which the text faces carry too): the 401/403 wording shows it.
+inline constexpr std::string_view GLIFO_LLAVE_AGENTE = "\xee\x8b\x96";
 
 // Prepares the HTTP library for the whole process; called once at start-up,
 // before any thread exists. Later calls do nothing.

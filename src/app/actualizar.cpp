@@ -192,6 +192,7 @@ void App::update(Ventana& ventana) {
   const Margen margen_central = vista_amplia ? Margen{16, 16, 0, 4} : Margen{6, 6, 0, 4};
   panel("##panel-central", ImVec2(izq, ALTO_ARRIBA), ImVec2(std::max(0.0f, der - izq), alto_medio), margen_central,
         [&](ImVec4 area) { mostrar_panel_central(*this, ventana, area); });
+  if (!vista_amplia) elevar_barras_ocultables();
 
   // 11. Pop-up menu and the command chosen in it.
   mostrar_area_menu(*this);

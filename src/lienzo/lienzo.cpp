@@ -560,8 +560,6 @@ void App::mostrar_lienzo(Ventana& ventana) {
                             COLORES_ACTUAL[modo].marca());
     }
   }
-  pintar_pastillas(dl, *this, sup, origen, clip1.x);
-
   // Insertion slots.
   if (arrastre || encima || puntero_dentro) {
     const float k2 = std::clamp(z, 0.7f, 1.3f);
@@ -588,6 +586,8 @@ void App::mostrar_lienzo(Ventana& ventana) {
       dl->AddLine(ImVec2(c.x, c.y - brazo), ImVec2(c.x, c.y + brazo), signo, 1.5f);
     }
   }
+  // The run's labels over the slots, which would hide them.
+  pintar_pastillas(dl, *this, sup, origen, clip1.x);
   dl->PopClipRect();
 
   // 9. Drop at the first release.

@@ -157,15 +157,34 @@ void pintar_conteo(ImDrawList* dl, const NodoDiagrama& n, ImVec2 a, ImVec2 b, fl
   }
 }
 
-void pintar_pastillas(ImDrawList* dl, const App& app, const SuperposicionesEjecucion& sup, ImVec2 o,
-                      float borde_derecho) {
+float subir_sin_tapar(const Rectf& caja, const std::vector<Rectf>& ocupados, float hueco) {
+  float subida = 0;
+  // Each round clears one pill; a pill is cleared once, so this ends.
+  for (std::size_t ronda = 0; ronda <= ocupados.size(); ++ronda) {
+    const float y0 = caja.min.y - subida, y1 = caja.max.y - subida;
+    const Rectf* choque = nullptr;
+    for (const Rectf& r : ocupados) {
+      if (caja.min.x < r.max.x && r.min.x < caja.max.x && y0 < r.max.y + hueco && r.min.y - hueco < y1) {
+        choque = &r;
+        break;
+      }
+    }
+    if (!choque) break;
+    subida += y1 - (choque->min.y - hueco);
+  }
+  return subida;
+}
+
+std::vector<Rectf> pintar_pastillas(ImDrawList* dl, const App& app, const SuperposicionesEjecucion& sup, ImVec2 o,
+                                    float borde_derecho) {
   const float z = app.zoom;
-  if (!sup.depurar || z <= 0.4f) return;
+  if (!sup.depurar || z <= 0.4f) return {};
   const Rectf& c = app.rect_lienzo;
   auto pantalla = [&](float x, float y) { return ImVec2(o.x + x * z, o.y + y * z); };
   auto lejos = [&](ImVec2 a, ImVec2 b) {
     return b.x < c.min.x - 200 || a.x > c.max.x + 200 || b.y < c.min.y - 200 || a.y > c.max.y + 200;
   };
+  std::vector<Rectf> ocupados;  // the value pills painted, for the current expression to keep clear of
   if (!sup.pastillas.empty()) {
     const float tam = std::max(11.5f * z, 7.0f);
     ImFont* f = fuente_lienzo(Familia::Proporcional, tam);
@@ -194,6 +213,7 @@ void pintar_pastillas(ImDrawList* dl, const App& app, const SuperposicionesEjecu
                             (static_cast<ImU32>(std::lround(255 * opacidad)) << IM_COL32_A_SHIFT);
       pastilla(dl, ImVec2(x, y), m, 7 * z, 3 * z, 5 * z, relleno, std::nullopt);
       ui::pintar_envuelto(dl, f, tam, ImVec2(x, y), BLANCO_PAPEL(), t, 0.0f);
+      ocupados.push_back(Rectf{{x - 7 * z, y - 3 * z}, {x + m.x + 7 * z, y + m.y + 3 * z}});
     }
   }
   if (sup.expresion) {
@@ -203,12 +223,17 @@ void pintar_pastillas(ImDrawList* dl, const App& app, const SuperposicionesEjecu
       const float tam = std::max(12.5f * z, 8.0f);
       const std::string& t = sup.expresion->second;
       const ImVec2 m = medir_en(Familia::Proporcional, tam, t);
-      const ImVec2 p((a.x + b.x) / 2 - m.x / 2, a.y - 12 * z - m.y);
+      ImVec2 p((a.x + b.x) / 2 - m.x / 2, a.y - 12 * z - m.y);
+      const Rectf propia{{p.x - 9 * z, p.y - 5 * z}, {p.x + m.x + 9 * z, p.y + m.y + 5 * z}};
+      const float subida = subir_sin_tapar(propia, ocupados, 4 * z);
+      p.y -= subida;
+      ocupados.push_back(Rectf{{propia.min.x, propia.min.y - subida}, {propia.max.x, propia.max.y - subida}});
       pastilla(dl, p, m, 9 * z, 5 * z, 6 * z, RELLENO_VERDE(), std::make_pair(rgb(0x16a34a), 1.2f));
       ui::pintar_envuelto(dl, fuente_lienzo(Familia::Proporcional, tam), tam, p, tinta(), t, 0.0f);
       break;
     }
   }
+  return ocupados;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "app/app.hpp"
 #include "depuracion/sustitucion.hpp"
@@ -43,9 +44,13 @@ void pintar_etiqueta(ImDrawList* dl, const trazo::Etiqueta& e, ImVec2 pos, float
 // "×{}" beside a node (a, b: its screen rectangle).
 void pintar_conteo(ImDrawList* dl, const NodoDiagrama& n, ImVec2 a, ImVec2 b, float z,
                    const SuperposicionesEjecucion& sup);
-// Value pills and the current-expression pill, after all nodes; `origen` is
+// How far a label's box must move up so that it keeps `hueco` clear of each
+// of the boxes already painted that it would cover.
+float subir_sin_tapar(const Rectf& caja, const std::vector<Rectf>& ocupados, float hueco);
+// Value pills and the current-expression pill, after all nodes and slots; `origen` is
 // the screen point of the diagram origin, `borde_derecho` the visible right edge.
-void pintar_pastillas(ImDrawList* dl, const App& app, const SuperposicionesEjecucion& sup, ImVec2 origen,
+// The boxes painted, in painting order (the current expression's last).
+std::vector<Rectf> pintar_pastillas(ImDrawList* dl, const App& app, const SuperposicionesEjecucion& sup, ImVec2 origen,
                       float borde_derecho);
 // The inline input box and the floating console.
 void mostrar_paneles_ejecucion(App& app, const SuperposicionesEjecucion& sup);

@@ -184,4 +184,10 @@ void dibujar_barras_ocultables(App& app, Ventana& ventana, LadoBarra lado, const
   ImGui::End();
 }
 
+void elevar_barras_ocultables() {
+  for (const char* nombre : {"##capa-izquierda", "##capa-derecha"}) {
+    if (ImGuiWindow* w = ImGui::FindWindowByName(nombre); w && w->Active) ImGui::BringWindowToDisplayFront(w);
+  }
+}
+
 }  // namespace tesmora

@@ -26,6 +26,10 @@ void mostrar_barra_derecha(bool fijo, App& app, Ventana& ventana);
 // The overlay of a folded side, drawn over the canvas while the pointer is
 // near the strip; `panel` is the folded side panel's rectangle.
 void dibujar_barras_ocultables(App& app, Ventana& ventana, LadoBarra lado, const Rectf& panel);
+// Puts the overlays opened this frame back in front of the canvas's run
+// panels (the inline input box, the floating console), which raise
+// themselves: an opened overlay is on top and takes the clicks.
+void elevar_barras_ocultables();
 // The items of the open pop-up menu; a chosen item writes its command into
 // `pendiente` (replacing what it held) and never changes the App itself.
 void mostrar_menu_izquierdo(const MenuEmergente& menu, AccionPendiente& pendiente, const App& app);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "agente/cliente_api.hpp"
 #include "app/app.hpp"
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
@@ -38,7 +39,7 @@ constexpr ColorTema SUPERFICIE{rgb(0xf2f3f2), rgb(0x0a0e0b)};
 constexpr ImU32 ACENTO = rgb(0x16a34a);
 
 // Phosphor glyphs.
-constexpr const char* GLIFO_LLAVE = "\xee\x8b\x96";        // U+E2D6
+constexpr std::string_view GLIFO_LLAVE = GLIFO_LLAVE_AGENTE;  // U+E2D6
 constexpr const char* GLIFO_NUEVA = "\xee\x8f\x94";        // U+E3D4
 constexpr const char* GLIFO_DETENER = "\xee\x91\xac";      // U+E46C
 constexpr const char* GLIFO_ERROR = "\xee\x93\xb6";        // U+E4F6

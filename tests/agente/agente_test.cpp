@@ -113,8 +113,8 @@ TEST(MensajeErrorApi, PrimeraFilaQueCoincide) {
     const char* mensaje;
     const char* esperado;
   } casos[] = {
-      {401, "x", "La API key de Anthropic no es válida o no tiene permiso. Revísela en ⚙ del agente."},
-      {403, "", "La API key de Anthropic no es válida o no tiene permiso. Revísela en ⚙ del agente."},
+      {401, "x", "La API key de Anthropic no es válida o no tiene permiso. Revísela en \xee\x8b\x96 del agente."},
+      {403, "", "La API key de Anthropic no es válida o no tiene permiso. Revísela en \xee\x8b\x96 del agente."},
       {402, "x", "Su cuenta de Anthropic no tiene saldo. Recárguela en console.anthropic.com."},
       {404, "", "Ese modelo no existe o su cuenta no tiene acceso: "},
       {404, "model: x", "Ese modelo no existe o su cuenta no tiene acceso: model: x"},
@@ -272,7 +272,7 @@ TEST(TurnoAgente, FallaEnLaTerceraLlamadaDejaLosCambiosYRevierteLaHistoria) {
   t.correr(s);
   ASSERT_GE(t.eventos.size(), 3u);
   EXPECT_EQ(t.eventos[t.eventos.size() - 3],
-            "Error:La API key de Anthropic no es válida o no tiene permiso. Revísela en ⚙ del agente.");
+            "Error:La API key de Anthropic no es válida o no tiene permiso. Revísela en \xee\x8b\x96 del agente.");
   EXPECT_EQ(t.programa.title, "Uno");
   EXPECT_EQ(t.programa.description, "Dos");
   EXPECT_EQ(t.historia(), std::vector<json>{previo});
@@ -443,7 +443,7 @@ TEST(ListaDeModelos, RespuestasDelServicio) {
       {200, R"({"data":[{"name":"x"}]})", "La API key funciona, pero Anthropic no ofrece ningún modelo a su cuenta."},
       {200, R"({"modelos":[]})", "La API key funciona, pero Anthropic no ofrece ningún modelo a su cuenta."},
       {401, R"({"error":{"message":"invalid"}})",
-       "La API key de Anthropic no es válida o no tiene permiso. Revísela en ⚙ del agente."},
+       "La API key de Anthropic no es válida o no tiene permiso. Revísela en \xee\x8b\x96 del agente."},
       {404, "Not Found", "Ese modelo no existe o su cuenta no tiene acceso: "},
       {201, R"({"data":[{"id":"a"}]})", "Error de Anthropic (201): "},
   };

@@ -147,7 +147,7 @@ TEST_F(AgenteServidor, LaRevisionDeLaLlaveEscribeIaKeySoloAlAcertar) {
   app.pedir_modelos("sk-mala");
   ASSERT_TRUE(cuadros_hasta(app, [&] { return !app.agente.respuesta_modelos; }));
   EXPECT_EQ(app.agente.error_llave,
-            "La API key de Anthropic no es válida o no tiene permiso. Revísela en ⚙ del agente.");
+            "La API key de Anthropic no es válida o no tiene permiso. Revísela en \xee\x8b\x96 del agente.");
   EXPECT_FALSE(app.agente.llave);
   EXPECT_FALSE(fs::exists(ep.datos / "ia.key"));
 

@@ -3,6 +3,8 @@
 // accessible names, clicks, typing and drags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../ventana/banco.hpp"
 #include "marco/barras.hpp"
 #include "marco/ui.hpp"
@@ -276,6 +278,43 @@ TEST(BarrasOcultables, UnBloqueArrastradoDesdeLaCapaLlegaAlLienzoAunqueLaCapaSeC
   ASSERT_EQ(cuerpo.size(), 2u);
   EXPECT_EQ(cuerpo[1].tipo(), TipoBloque::Salida);
   EXPECT_TRUE(b.app->bloque_editado);
+}
+
+TEST(BarrasOcultables, LaCapaAbiertaQuedaSobreLaCajaDeEntradaYTomaLosClics) {
+  Banco b;
+  b.app->ajustes.fijo_izq = false;
+  b.app->reemplazar_programa(
+      programa_de({funcion("Main", {bloque_declarar("x", TipoDato::Entero), bloque_entrada("x", "Un número", true)})}),
+      std::nullopt);
+  prueba::Mano u = b.mano();
+  u.cuadro();
+  // A run waiting for input, its block near the canvas's left edge: the
+  // inline box beside it lies where the left overlay opens.
+  b.app->seguir = false;
+  b.app->ejecucion.emplace(SesionEjecucion::iniciar(b.app->programa.clonar(), 1, std::nullopt));
+  b.app->ejecucion->avanzar(10);
+  ASSERT_EQ(b.app->ejecucion->estado, EstadoSesion::EsperandoEntrada);
+  const IdBloque entrada = b.app->programa.functions[0].body[1].id;
+  const auto nodo = std::find_if(b.app->disposicion.nodos.begin(), b.app->disposicion.nodos.end(),
+                                 [&](const NodoDiagrama& n) { return n.id == entrada; });
+  ASSERT_NE(nodo, b.app->disposicion.nodos.end());
+  b.app->desplazamiento.x = 70 - b.app->rect_lienzo.min.x - nodo->rect.x1 * b.app->zoom;
+  u.cuadros(2);
+  const ImGuiWindow* caja = ImGui::FindWindowByName("##entrada-en-linea");
+  ASSERT_TRUE(caja && caja->Active);
+  const ImVec2 sobre_ambas(200, caja->Pos.y + caja->Size.y / 2);
+  ASSERT_GT(sobre_ambas.x, caja->Pos.x);
+
+  u.mover_a(ImVec2(30, sobre_ambas.y));  // the strip opens the overlay
+  u.mover_a(sobre_ambas);
+  u.cuadro();
+  ASSERT_TRUE(b.app->abierta_izq);
+  const ImGuiWindow* capa = ImGui::FindWindowByName("##capa-izquierda");
+  ASSERT_TRUE(capa && capa->Active);
+  const auto& ventanas = GImGui->Windows;
+  EXPECT_GT(std::find(ventanas.begin(), ventanas.end(), capa), std::find(ventanas.begin(), ventanas.end(), caja));
+  ASSERT_TRUE(GImGui->HoveredWindow);
+  EXPECT_EQ(GImGui->HoveredWindow->RootWindow, capa);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
 #include "banco_lienzo.hpp"
+#include "lienzo/superposiciones.hpp"
 #include "modelo/arbol.hpp"
 
 using namespace tesmora;
@@ -413,6 +416,59 @@ TEST(Pintura, ColoresPremultiplicadosYRecortes) {
   EXPECT_EQ(recortar_texto("ñandúes", 5), "ñand…");
   const std::string largo(45, 'x');
   EXPECT_EQ(recortar_texto("⇒ " + largo, 42), "⇒ " + std::string(39, 'x') + "…");
+}
+
+TEST(Pintura, EtiquetasDeLaEjecucionSobreLosMasYSinTaparse) {
+  Programa p = Programa::nuevo();
+  auto& cuerpo = p.functions[0].body;
+  cuerpo.push_back(bloque_declarar("i, n", TipoDato::Entero));
+  cuerpo.push_back(bloque_asignar("n", "2"));
+  ListaBloques dentro;
+  dentro.push_back(salida("i"));
+  cuerpo.push_back(bloque_con(ContenidoBloque::Para{"i", "1", "n", "1", std::move(dentro)}));
+  const IdBloque para = cuerpo[2].id;
+  BancoLienzo b(std::move(p));
+  App& app = *b.app;
+  app.seguir = false;
+  app.ejecucion.emplace(SesionEjecucion::iniciar(app.programa.clonar(), 1, std::nullopt));
+  // The loop's own test again, after a turn: its "⇒ continúa" and the current expression.
+  auto en_para = [&] {
+    const SesionEjecucion& r = *app.ejecucion;
+    return r.lugar && r.lugar->bloque == para && r.ultimo_resultado.count(para) > 0;
+  };
+  for (int i = 0; i < 50 && !en_para(); ++i) app.ejecucion->avanzar(1);
+  ASSERT_TRUE(en_para());
+  b.mover(ImVec2(400, 300));  // the pointer over the canvas: the "+" slots show
+  b.mover(ImVec2(401, 300));
+
+  // Painted after the slots: the current expression's fill comes after every slot outline.
+  const ImDrawList* dl = ImGui::FindWindowByName("##host")->DrawList;
+  const ImU32 borde_hueco = IM_COL32(0xd5, 0xda, 0xd7, 255), verde = IM_COL32(0xd3, 0xf9, 0xde, 255);
+  int ultimo_hueco = -1, ultimo_verde = -1;
+  for (int i = 0; i < dl->VtxBuffer.Size; ++i) {
+    if (dl->VtxBuffer[i].col == borde_hueco) ultimo_hueco = i;
+    if (dl->VtxBuffer[i].col == verde) ultimo_verde = i;
+  }
+  ASSERT_GE(ultimo_hueco, 0);
+  EXPECT_GT(ultimo_verde, ultimo_hueco);
+
+  // The current expression keeps clear of the value pills, the loop's own one included.
+  std::vector<Rectf> cajas;
+  b.contexto.cuadro([&] {
+    const SuperposicionesEjecucion sup = preparar_superposiciones(app, app.programa.functions[0]);
+    ASSERT_TRUE(sup.expresion);
+    ASSERT_TRUE(sup.pastillas.count(para));
+    const ImVec2 origen(app.rect_lienzo.min.x + app.desplazamiento.x, app.rect_lienzo.min.y + app.desplazamiento.y);
+    cajas = pintar_pastillas(ImGui::GetForegroundDrawList(), app, sup, origen, app.rect_lienzo.max.x);
+  });
+  ASSERT_GE(cajas.size(), 2u);
+  const Rectf& expresion = cajas.back();
+  for (std::size_t i = 0; i + 1 < cajas.size(); ++i) {
+    const Rectf& r = cajas[i];
+    const bool se_tapan = expresion.min.x < r.max.x && r.min.x < expresion.max.x && expresion.min.y < r.max.y &&
+                          r.min.y < expresion.max.y;
+    EXPECT_FALSE(se_tapan) << i;
+  }
 }
 
 TEST(Pintura, TrazoDiscontinuoSigueElPatron) {

@@ -44,6 +44,22 @@ TEST(Superposiciones, ExpresionActualConValores) {
   for (const Caso& c : casos) EXPECT_EQ(texto_expresion_actual(c.bloque, t), c.esperado);
 }
 
+TEST(Superposiciones, LaExpresionSubeSobreLasPastillasQueTaparia) {
+  const Rectf caja{{100, 80}, {200, 100}};
+  struct Caso {
+    std::vector<Rectf> ocupados;
+    float subida;
+  };
+  const Caso casos[] = {
+      {{}, 0},
+      {{Rectf{{210, 80}, {300, 100}}}, 0},              // beside it
+      {{Rectf{{150, 120}, {260, 140}}}, 0},             // more than the gap below
+      {{Rectf{{150, 90}, {260, 110}}}, 100 - (90 - 4)},  // its bottom goes 4 above the pill
+      {{Rectf{{150, 90}, {260, 110}}, Rectf{{90, 60}, {120, 80}}}, 100 - (60 - 4)},  // and above the next one
+  };
+  for (const Caso& c : casos) EXPECT_FLOAT_EQ(subir_sin_tapar(caja, c.ocupados, 4), c.subida);
+}
+
 TEST(EntradaEnLinea, PosicionJuntoAlNodo) {
   // Room on the right: 44 right of the node, 34 above its centre.
   EXPECT_EQ(posicion_entrada_en_linea(100, 100, 200, 140, 0, 1000), (Vec2f{244, 86}));

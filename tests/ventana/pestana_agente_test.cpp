@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "../agente/servidor_falso.hpp"
+#include "agente/cliente_api.hpp"
 #include "banco.hpp"
+#include "estilo/fuentes.hpp"
 
 namespace tesmora {
 namespace {
@@ -54,7 +56,7 @@ TEST_F(PestanaAgente, UnaSugerenciaSinLlaveAbreElPanelYNoEnviaNada) {
   EXPECT_TRUE(ag().chat_agente.empty());
   EXPECT_FALSE(ag().trabajando);
   mano.cuadro();
-  EXPECT_TRUE(mano.existe("API key"));
+  EXPECT_TRUE(mano.existe("Panel de API key"));
 }
 
 TEST_F(PestanaAgente, UnaSugerenciaSeEnviaAlMomentoYDejaPasoALaConversacion) {
@@ -84,9 +86,23 @@ TEST_F(PestanaAgente, UnaSugerenciaSeEnviaAlMomentoYDejaPasoALaConversacion) {
   ASSERT_FALSE(ag().trabajando);
   const auto* error = ag().chat_agente.back().como<EntradaChat::Error>();
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->texto, "La API key de Anthropic no es válida o no tiene permiso. Revísela en ⚙ del agente.");
+  EXPECT_EQ(error->texto, "La API key de Anthropic no es válida o no tiene permiso. Revísela en \xee\x8b\x96 del agente.");
   mano.cuadro();
   EXPECT_TRUE(mano.existe("Enviar"));
+  // The wording points to the header's key button by its glyph, and the chat's
+  // text face draws every character of it (no missing-glyph box).
+  EXPECT_TRUE(mano.existe("Panel de API key"));
+  EXPECT_NE(error->texto.find(GLIFO_LLAVE_AGENTE), std::string::npos);
+  for (float tamano : {12.5f, 13.0f, 13.5f}) {
+    ImFont* f = fuente(Familia::Proporcional, tamano);
+    const char* p = error->texto.c_str();
+    const char* fin = p + error->texto.size();
+    while (p < fin) {
+      unsigned int c = 0;
+      p += ImTextCharFromUtf8(&c, p, fin);
+      EXPECT_NE(f->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << std::hex << c;
+    }
+  }
 }
 
 TEST_F(PestanaAgente, IntroEnviaMayusIntroParteLaLineaYUnTextoEnBlancoNoSeEnvia) {
