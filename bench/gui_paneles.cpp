@@ -95,4 +95,38 @@ void BM_CuadroConTrazaYConsola(benchmark::State& estado) {
 }
 BENCHMARK(BM_CuadroConTrazaYConsola)->Unit(benchmark::kMillisecond);
 
+// A whole window frame while a long text is on screen: the console holds
+// one output line of 1,000,000 characters and the trace tab shows 5,000
+// records of a string that grew by 6 characters a step (up to 30,000). The
+// texts are laid out in the first frames; a frame then paints what shows.
+void BM_CuadroConTextoLargo(benchmark::State& estado) {
+  prueba::ContextoImGui contexto;
+  EntornoApp entorno;
+  entorno.variable = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  App app(std::move(entorno));
+  preparar_ejecucion(app);
+  SesionEjecucion& run = *app.ejecucion;
+  std::string palabras;
+  while (palabras.size() < 1'000'000) palabras += "abcdefghi ";
+  run.consola.back() = LineaConsola{palabras, std::nullopt, std::nullopt, 1001, TipoLinea::Salida};
+  for (std::size_t i = 0; i < run.traza.size(); ++i) {
+    RegistroTraza& r = run.traza[i];
+    r.funcion = "Main";
+    r.tipo = TipoTraza::Asignar;
+    r.texto = "s ← \"" + palabras.substr(0, 6 * (i + 1)) + "\"";
+  }
+  app.ajustes.consola_min = false;
+  app.ajustes.fijo_der = true;
+  app.pestana_derecha = PestanaDerecha::Traza;
+  app.respaldo_pendiente.reset();
+  prueba::VentanaFalsa ventana;
+  for (int i = 0; i < 3; ++i) contexto.cuadro([&] { app.update(ventana); });
+  for (auto _ : estado) {
+    contexto.cuadro([&] { app.update(ventana); });
+    benchmark::DoNotOptimize(ImGui::GetDrawData());
+  }
+  estado.counters["vertices"] = static_cast<double>(ImGui::GetDrawData()->TotalVtxCount);
+}
+BENCHMARK(BM_CuadroConTextoLargo)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -148,7 +148,7 @@ void campos_bloque(C& c, bool primera, const std::vector<std::string>& nombres,
           const bool elegido = ImGui::Selectable("##fila", llamables[i] == ll->name);
           ui::de_ultimo(elegido, llamables[i]);
           ImGui::SameLine(ImGui::GetStyle().FramePadding.x);
-          ui::texto(llamables[i]);
+          ui::texto(ui::acortar_final(llamables[i], 480, Familia::Proporcional, 14.0f));
           if (elegido && llamables[i] != ll->name) ll->name = llamables[i];
           ImGui::PopID();
         }

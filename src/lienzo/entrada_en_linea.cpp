@@ -103,11 +103,24 @@ void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& te
   etiqueta(Familia::Proporcional, 13.0f, texto_tenue(), nombre_tipo_dato(s.tipo));
   insignia(s.requerido, izquierda + ANCHO_CONTENIDO);
   if (!s.mensaje.empty()) {
-    empujar_fuente(Familia::Negrita, 19.0f);
-    ImGui::PushTextWrapPos(izquierda + ANCHO_CONTENIDO);
-    ui::texto(s.mensaje);
-    ImGui::PopTextWrapPos();
-    ImGui::PopFont();
+    ui::Empuje e;
+    e.fuente(Familia::Negrita, 19.0f);
+    // A prompt taller than a box may be scrolls in its own area, so the
+    // answer field below it stays on screen.
+    constexpr float ALTO_MAXIMO_MENSAJE = 240;
+    const float alto = ui::medir_envuelto(ImGui::GetFont(), ImGui::GetFontSize(), s.mensaje, ANCHO_CONTENIDO).y;
+    if (alto > ALTO_MAXIMO_MENSAJE) {
+      ImGui::BeginChild("##mensaje", ImVec2(ANCHO_CONTENIDO, ALTO_MAXIMO_MENSAJE), false,
+                        ImGuiWindowFlags_NoBackground);
+      ImGui::PushTextWrapPos(ImGui::GetContentRegionAvail().x);
+      ui::texto(s.mensaje);
+      ImGui::PopTextWrapPos();
+      ImGui::EndChild();
+    } else {
+      ImGui::PushTextWrapPos(izquierda + ANCHO_CONTENIDO);
+      ui::texto(s.mensaje);
+      ImGui::PopTextWrapPos();
+    }
   }
   ImGui::Dummy(ImVec2(0, 4));
   if (s.tipo == TipoDato::Logico) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -317,22 +318,27 @@ void texto_anclado(ImDrawList* lista, Familia familia, float tamano, ImVec2 punt
 // --- user text of any length ---
 
 std::uint64_t huella(std::string_view t) {
-  // FNV-1a over the length, the first and last 64 bytes and 64 bytes spread between.
-  std::uint64_t h = 1469598103934665603ull;
-  auto mezclar = [&](std::uint64_t v) {
-    h ^= v;
-    h *= 1099511628211ull;
-  };
+  // The length and the first and last 64 bytes, eight at a time: a few
+  // cache lines of the text, so that thousands of long texts are told apart
+  // in a frame without reading them.
   const std::size_t n = t.size();
-  mezclar(n);
-  const auto* b = reinterpret_cast<const unsigned char*>(t.data());
-  if (n <= 192) {
-    for (std::size_t i = 0; i < n; ++i) mezclar(b[i]);
-    return h;
+  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+  auto mezclar = [&](std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+  };
+  auto palabra = [&](std::size_t i) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, t.data() + i, std::min<std::size_t>(8, n - i));
+    return v;
+  };
+  const std::size_t cabeza = std::min<std::size_t>(n, 64);
+  for (std::size_t i = 0; i < cabeza; i += 8) mezclar(palabra(i));
+  if (n > 64) {
+    const std::size_t cola = std::max<std::size_t>(64, n - 64);
+    for (std::size_t i = cola; i < n; i += 8) mezclar(palabra(i));
   }
-  for (std::size_t i = 0; i < 64; ++i) mezclar(b[i]);
-  for (std::size_t i = n - 64; i < n; ++i) mezclar(b[i]);
-  for (std::size_t k = 1; k <= 64; ++k) mezclar(b[k * (n - 1) / 65]);
   return h;
 }
 

@@ -172,8 +172,10 @@ struct Renglones {
   float alto_linea = 0;
 };
 
-// A cheap fingerprint of a text: its length and a fixed number of its bytes
-// (the first, the last and some spread between), whatever its length.
+// A cheap fingerprint of a text: its length and its first and last 64
+// bytes, whatever its length. Two texts that differ only in between share it;
+// what is kept under it is a layout, so the worst is a text wrapped as the
+// other of the same length would be.
 std::uint64_t huella(std::string_view t);
 
 // The text laid out in `f` at `tamano`, wrapped at `ajuste` points (0: at

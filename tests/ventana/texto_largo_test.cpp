@@ -192,6 +192,7 @@ struct CasoPanel {
   std::function<void(App&)> preparar;
   std::string marca;         // drawn once the frames settle (scrolled to the end)
   const char* desplazar = nullptr;  // a scroll area scrolled to its end by hand
+  const char* control = nullptr;    // a control that stays on screen
 };
 
 TEST(TextoLargo, CadaPanelMuestraElFinalDeUnTextoLargoSinAbortar) {
@@ -255,6 +256,17 @@ TEST(TextoLargo, CadaPanelMuestraElFinalDeUnTextoLargoSinAbortar) {
          app.pestana_derecha = PestanaDerecha::Codigo;
        },
        MARCA, "##codigo"},
+      {"pregunta de 100000 caracteres en la caja de entrada",
+       [](App& app) {
+         Programa p = Programa::nuevo();
+         p.functions[0].body.push_back(bloque_declarar("s", TipoDato::Cadena));
+         p.functions[0].body.push_back(bloque_con(C::Entrada{"s", largo(100'000), true}));
+         app.reemplazar_programa(std::move(p), std::nullopt);
+         app.ejecucion.emplace(SesionEjecucion::iniciar(app.programa.clonar(), 1, std::nullopt));
+         app.ejecucion->avanzar(100);
+         app.ajustes.consola_min = true;
+       },
+       MARCA, "##mensaje", "Enviar ↵"},
       {"traza de una cadena que crece",
        [](App& app) {
          app.reemplazar_programa(programa_creciente(250), std::nullopt);
@@ -277,6 +289,11 @@ TEST(TextoLargo, CadaPanelMuestraElFinalDeUnTextoLargoSinAbortar) {
       b.cuadro();
     }
     EXPECT_NE(dibujado().find(c.marca), std::string::npos);
+    if (c.control) {
+      const ui::ControlAccesible* k = ui::control(c.control);
+      ASSERT_NE(k, nullptr);
+      EXPECT_LT(k->max.y, ImGui::GetIO().DisplaySize.y);
+    }
   }
 }
 
