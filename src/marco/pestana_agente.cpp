@@ -268,7 +268,7 @@ void dibujar_burbuja_chat(const std::string& t, float w, bool derecha, ImU32 fon
   ImGui::PopFont();
   ImGui::PushID(indice);
   if (ImGui::BeginPopupContextItem("##burbuja")) {
-    if (ImGui::MenuItem("Copiar")) ImGui::SetClipboardText(t.c_str());
+    if (ui::de_ultimo(ImGui::MenuItem("Copiar"), "Copiar")) ImGui::SetClipboardText(t.c_str());
     ImGui::EndPopup();
   }
   ImGui::PopID();

@@ -47,6 +47,24 @@ class PestanaAgente : public ::testing::Test {
   }
 };
 
+TEST_F(PestanaAgente, ElMenuDeUnaBurbujaSeAbreYCopiaSuTextoEntero) {
+  const std::string texto = "Respuesta " + std::string(30'000, 'x') + " fin";
+  ag().chat_agente.push_back(EntradaChat::Asistente{texto});
+  mano.cuadros(2);
+  const ImGuiWindow* chat = nullptr;
+  for (const ImGuiWindow* w : GImGui->Windows) {
+    if (std::string_view(w->Name).find("##chat-agente") != std::string_view::npos) chat = w;
+  }
+  ASSERT_NE(chat, nullptr);
+  // The bubble starts at the chat's top left, inside its margin of 14.
+  mano.clic_en(ImVec2(chat->Pos.x + 30, chat->Pos.y + 30), 1);
+  mano.cuadro();
+  ASSERT_TRUE(mano.clic("Copiar"));
+  EXPECT_EQ(ImGui::GetClipboardText(), texto);
+  mano.cuadro();
+  EXPECT_FALSE(mano.existe("Copiar"));
+}
+
 TEST_F(PestanaAgente, UnaSugerenciaSinLlaveAbreElPanelYNoEnviaNada) {
   ag().llave.reset();
   ag().mostrar_llave = false;
