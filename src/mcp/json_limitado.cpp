@@ -14,7 +14,7 @@ enum class Falla { Ninguna, Profundidad, Nulo };
 // string literals, or the first NUL byte (the library's reader would take it
 // for the end of the text and ignore the rest). Reports its line and column
 // (both from 1, columns in bytes).
-Falla revisar(std::string_view texto, std::size_t& linea, std::size_t& columna) {
+Falla revisar(std::string_view texto, std::size_t limite, std::size_t& linea, std::size_t& columna) {
   std::size_t profundidad = 0;
   bool en_cadena = false;
   bool escapado = false;
@@ -41,7 +41,7 @@ Falla revisar(std::string_view texto, std::size_t& linea, std::size_t& columna) 
     if (c == '"') {
       en_cadena = true;
     } else if (c == '[' || c == '{') {
-      if (++profundidad > PROFUNDIDAD_JSON_MAXIMA) return Falla::Profundidad;
+      if (++profundidad > limite) return Falla::Profundidad;
     } else if (c == ']' || c == '}') {
       if (profundidad > 0) --profundidad;
     }
@@ -59,16 +59,141 @@ std::string sin_etiqueta(std::string mensaje) {
   return mensaje;
 }
 
+// Walks a text already known to be valid JSON, value by value, without
+// building anything.
+class Recorrido {
+ public:
+  explicit Recorrido(std::string_view t) : t_(t) {}
+
+  std::size_t pos = 0;
+
+  bool fin() const { return pos >= t_.size(); }
+  char actual() const { return fin() ? '\0' : t_[pos]; }
+  void blancos() {
+    while (!fin() && (t_[pos] == ' ' || t_[pos] == '\t' || t_[pos] == '\n' || t_[pos] == '\r')) ++pos;
+  }
+  // From the opening quote to just past the closing one.
+  void cadena() {
+    for (++pos; !fin(); ++pos) {
+      if (t_[pos] == '\\') {
+        ++pos;
+      } else if (t_[pos] == '"') {
+        ++pos;
+        return;
+      }
+    }
+  }
+  // One whole value of any kind.
+  void valor() {
+    const char c = actual();
+    if (c == '"') {
+      cadena();
+    } else if (c == '[' || c == '{') {
+      std::size_t profundidad = 0;
+      while (!fin()) {
+        const char d = t_[pos];
+        if (d == '"') {
+          cadena();
+          continue;
+        }
+        ++pos;
+        if (d == '[' || d == '{') {
+          ++profundidad;
+        } else if ((d == ']' || d == '}') && --profundidad == 0) {
+          return;
+        }
+      }
+    } else {
+      while (!fin() && std::string_view(",]} \t\n\r").find(t_[pos]) == std::string_view::npos) ++pos;
+    }
+  }
+  // Whether the string literal from `inicio` (its opening quote) to `pos`
+  // spells "id", escapes decoded.
+  bool es_id(std::size_t inicio) const {
+    static constexpr std::string_view ID = "id";
+    std::size_t n = 0;
+    for (std::size_t i = inicio + 1; i + 1 < pos; ++i, ++n) {
+      char c = t_[i];
+      if (c == '\\') {
+        if (i + 6 >= pos || t_[i + 1] != 'u') return false;  // only \u can give a letter
+        unsigned codigo = 0;
+        for (std::size_t k = i + 2; k < i + 6; ++k) {
+          const char h = t_[k];
+          codigo = codigo * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+        }
+        if (codigo > 0x7f) return false;
+        c = static_cast<char>(codigo);
+        i += 5;
+      }
+      if (n >= ID.size() || c != ID[n]) return false;
+    }
+    return n == ID.size();
+  }
+  // The object at `pos`: the text of its last "id" member's value.
+  std::optional<std::string_view> id_de_objeto() {
+    std::optional<std::string_view> id;
+    ++pos;
+    blancos();
+    while (!fin() && actual() == '"') {
+      const std::size_t clave = pos;
+      cadena();
+      const bool es = es_id(clave);
+      blancos();
+      ++pos;  // ':'
+      blancos();
+      const std::size_t inicio = pos;
+      valor();
+      if (es) id = t_.substr(inicio, pos - inicio);
+      blancos();
+      if (actual() != ',') break;
+      ++pos;
+      blancos();
+    }
+    if (!fin()) ++pos;  // '}'
+    return id;
+  }
+
+ private:
+  std::string_view t_;
+};
+
 }  // namespace
 
-std::optional<nlohmann::json> analizar_json_limitado(std::string_view texto, std::string& error) {
+std::vector<std::optional<std::string_view>> textos_de_id(std::string_view linea) {
+  std::vector<std::optional<std::string_view>> ids;
+  Recorrido r(linea);
+  r.blancos();
+  if (r.actual() == '{') {
+    ids.push_back(r.id_de_objeto());
+  } else if (r.actual() == '[') {
+    ++r.pos;
+    r.blancos();
+    while (!r.fin() && r.actual() != ']') {
+      if (r.actual() == '{') {
+        ids.push_back(r.id_de_objeto());
+      } else {
+        ids.emplace_back();
+        r.valor();
+      }
+      r.blancos();
+      if (r.actual() == ',') ++r.pos;
+      r.blancos();
+    }
+  } else {
+    ids.emplace_back();
+  }
+  return ids;
+}
+
+std::optional<nlohmann::json> analizar_json_limitado(std::string_view texto, std::string& error,
+                                                     std::size_t profundidad) {
   std::size_t linea = 0;
   std::size_t columna = 0;
-  const Falla falla = revisar(texto, linea, columna);
+  const Falla falla = revisar(texto, profundidad, linea, columna);
   if (falla != Falla::Ninguna) {
     error = "parse error at line " + std::to_string(linea) + ", column " + std::to_string(columna) + ": " +
             (falla == Falla::Nulo ? std::string("invalid character <U+0000>")
-                                  : "more than " + std::to_string(PROFUNDIDAD_JSON_MAXIMA) + " nested arrays and objects");
+                                  : "more than " + std::to_string(profundidad) + " nested arrays and objects");
     return std::nullopt;
   }
   try {

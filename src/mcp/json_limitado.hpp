@@ -6,17 +6,35 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "modelo/archivo.hpp"
 
 namespace tesmora {
 
 // Deepest nesting of arrays and objects accepted in a client's JSON text.
 inline constexpr std::size_t PROFUNDIDAD_JSON_MAXIMA = 128;
 
-// Parses one whole JSON text (surrounding JSON whitespace allowed). On failure
-// returns nothing and leaves in `error` the parser's description of the fault,
-// with its line and column.
-std::optional<nlohmann::json> analizar_json_limitado(std::string_view texto, std::string& error);
+// A program given inside a JSON-RPC line lies below the line's own levels: a
+// batch, the request, its params and the tool's arguments. The line may nest
+// that much deeper than a program file, so that a program that reads from a
+// file also reads when it is sent.
+inline constexpr std::size_t PROFUNDIDAD_SOBRE_MCP = 4;
+inline constexpr std::size_t PROFUNDIDAD_LINEA_MCP = LIMITE_ANIDAMIENTO + PROFUNDIDAD_SOBRE_MCP;
+
+// Parses one whole JSON text (surrounding JSON whitespace allowed), nested at
+// most `profundidad` levels deep. On failure returns nothing and leaves in
+// `error` the parser's description of the fault, with its line and column.
+std::optional<nlohmann::json> analizar_json_limitado(std::string_view texto, std::string& error,
+                                                     std::size_t profundidad = PROFUNDIDAD_JSON_MAXIMA);
+
+// The "id" members of the messages in a line that parsed as JSON, as the
+// client wrote them (a number keeps every digit, a string its escapes): for an
+// array, one entry per element; for any other value, one entry. An entry is
+// empty for an element that is no object or has no "id"; of repeated "id"
+// members the last counts, as in the parsed value.
+std::vector<std::optional<std::string_view>> textos_de_id(std::string_view linea);
 
 }  // namespace tesmora

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/servidor_mcp.hpp"
+#include "mcp/json_limitado.hpp"
 
 using nlohmann::json;
 
@@ -21,10 +22,10 @@ struct Sesion {
   std::string errores;
 };
 
-Sesion servir(const std::string& entrada) {
+Sesion servir(const std::string& entrada, std::size_t limite_linea = tesmora::TAMANO_MAXIMO_LINEA_MCP) {
   std::istringstream in(entrada);
   std::ostringstream out, err;
-  EXPECT_EQ(tesmora::servir_mcp(in, out, err), 0);
+  EXPECT_EQ(tesmora::servir_mcp(in, out, err, limite_linea), 0);
   Sesion s{{}, out.str(), err.str()};
   std::istringstream lineas(s.salida);
   for (std::string linea; std::getline(lineas, linea);) s.respuestas.push_back(json::parse(linea));
@@ -63,12 +64,15 @@ TEST(ServidorMcp, DeepNestingRefusedWithoutRecursion) {
   ASSERT_EQ(s.respuestas.size(), 1u);
   EXPECT_EQ(s.respuestas[0]["error"]["code"], -32700);
 
-  // 128 levels are accepted (an array of notifications gives no output); 129 are not.
-  s = servir(std::string(128, '[') + std::string(128, ']') + "\n");
+  // The line's limit is accepted (an array of notifications gives no output); one level more is not.
+  const std::size_t limite = tesmora::PROFUNDIDAD_LINEA_MCP;
+  s = servir(std::string(limite, '[') + std::string(limite, ']') + "\n");
   EXPECT_TRUE(s.respuestas.empty());
-  s = servir(std::string(129, '[') + std::string(129, ']') + "\n");
+  s = servir(std::string(limite + 1, '[') + std::string(limite + 1, ']') + "\n");
   ASSERT_EQ(s.respuestas.size(), 1u);
   EXPECT_EQ(s.respuestas[0]["error"]["code"], -32700);
+  EXPECT_NE(s.respuestas[0]["error"]["message"].get<std::string>().find("more than " + std::to_string(limite) + " nested"),
+            std::string::npos);
 
   // Brackets inside strings do not count.
   s = servir("{\"id\":1,\"method\":\"ping\",\"x\":\"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"}\n");
@@ -125,6 +129,103 @@ TEST(ServidorMcp, BannerNamesTheProjectFolder) {
   ::unsetenv("TESMORA_RAIZ");
   EXPECT_EQ(s.errores, "tesmora-mcp 0.2.0 · proyecto: " + canonica.native() + "\n");
   std::filesystem::remove_all(carpeta);
+}
+
+TEST(ServidorMcp, LinesOverTheLimitAreRefusedAndSkipped) {
+  // Lines cross the reader's 64 KiB pieces; the limit is scaled down.
+  const std::string ping = "{\"id\":1,\"method\":\"ping\"}";
+  auto numeros = [](std::size_t n) {
+    std::string t = "[0";
+    while (t.size() + 3 <= n) t += ",0";
+    return t + std::string(n - t.size() - 1, ' ') + "]";
+  };
+  struct Caso {
+    std::string linea;
+    std::size_t limite;
+    bool cabe;
+  };
+  const Caso casos[] = {
+      {ping + std::string(1000 - ping.size(), ' '), 1000, true},  // exactly the limit
+      {ping + std::string(1001 - ping.size(), ' '), 1000, false},
+      {numeros(5000), 1000, false},
+      {ping + std::string(200000, ' '), 300000, true},
+      {numeros(300001), 300000, false},
+      {ping + std::string((1 << 20) - ping.size(), ' '), 1 << 20, true},
+      {numeros((1 << 20) + 1), 1 << 20, false},
+  };
+  for (const Caso& c : casos) {
+    const auto s = servir(c.linea + "\n{\"id\":2,\"method\":\"ping\"}\n", c.limite);
+    ASSERT_EQ(s.respuestas.size(), 2u) << c.linea.size();
+    EXPECT_EQ(s.respuestas[1], json::parse("{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}"));
+    if (c.cabe) {
+      EXPECT_FALSE(s.respuestas[0].contains("error")) << s.respuestas[0].dump().substr(0, 200);
+      continue;
+    }
+    const std::string medida = c.limite == (1u << 20) ? "1 MiB" : std::to_string(c.limite) + " bytes";
+    EXPECT_EQ(s.respuestas[0], json({{"error", {{"code", -32700},
+                                                {"message", "JSON inválido: la línea es demasiado larga (más de " + medida + ")"}}},
+                                     {"id", nullptr},
+                                     {"jsonrpc", "2.0"}}));
+  }
+  // A long last line without its line break is refused the same way.
+  const auto s = servir(ping + "\n" + numeros(5000), 1000);
+  ASSERT_EQ(s.respuestas.size(), 2u);
+  EXPECT_EQ(s.respuestas[1]["error"]["code"], -32700);
+  EXPECT_EQ(tesmora::TAMANO_MAXIMO_LINEA_MCP, std::size_t{256} << 20);
+}
+
+TEST(ServidorMcp, IdsAreEchoedAsTheClientWroteThem) {
+  const std::string ids[] = {
+      "18446744073709551617", "123456789012345678901234567890", "-5", "-0", "1.50", "1e2", "-2.5E-3",
+      "9007199254740993",     "\"\\u0061b\\/\\u00e9\"",           "\"é\"", "null", "[1, 2.0]", "{ \"a\" : 1e0 }",
+  };
+  for (const std::string& id : ids) {
+    // Success and error replies, alone and in a batch, with the key written with an escape.
+    const auto s = servir("{\"id\": " + id + " ,\"method\":\"ping\"}\n{\"method\":\"x\",\"id\":" + id + "}\n" +
+                          "[7, {\"\\u0069d\":" + id + ",\"method\":\"ping\"}, {\"id\":3,\"method\":\"ping\"}]\n");
+    EXPECT_EQ(s.salida, "{\"id\":" + id + ",\"jsonrpc\":\"2.0\",\"result\":{}}\n" +
+                            "{\"error\":{\"code\":-32601,\"message\":\"Método no soportado: x\"},\"id\":" + id +
+                            ",\"jsonrpc\":\"2.0\"}\n" + "{\"id\":" + id + ",\"jsonrpc\":\"2.0\",\"result\":{}}\n" +
+                            "{\"id\":3,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+  }
+  // Of repeated ids the last counts, as in the parsed request; an "id" inside params is not the request's.
+  const auto s = servir("{\"id\":1,\"params\":{\"id\":5},\"id\":2.0,\"method\":\"ping\"}\n");
+  EXPECT_EQ(s.salida, "{\"id\":2.0,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
+// A program whose deepest container stands at level 4 + niveles_extra (block
+// lists and while blocks alternating down from the body); a file with it reads
+// up to the reader's limit.
+json anidado(int niveles_extra) {
+  std::string t = R"({"functions": [{"name": "Main", "body": )";
+  for (int i = 0; i < niveles_extra; ++i) t += i % 2 == 0 ? "[" : R"({"type": "while", "cond": "1 < 0", "body": )";
+  t += niveles_extra % 2 == 0 ? "[]" : R"({"type": "comment"})";
+  for (int i = niveles_extra - 1; i >= 0; --i) t += i % 2 == 0 ? "]" : "}";
+  return json::parse(t + "}]}");
+}
+
+TEST(ServidorMcp, AProgramSentNestsAsDeepAsAFile) {
+  const json hondo = anidado(static_cast<int>(tesmora::LIMITE_ANIDAMIENTO) - 4);
+  const json demasiado = anidado(static_cast<int>(tesmora::LIMITE_ANIDAMIENTO) - 3);
+  auto validar = [](int id, const json& programa) {
+    return json({{"id", id},
+                 {"method", "tools/call"},
+                 {"params", {{"name", "tesmora_validar"}, {"arguments", {{"programa", programa}}}}}});
+  };
+  // Alone and in a batch the program at the file's limit is read; one level more is
+  // refused by the program reader (alone) or by the line's limit (in a batch).
+  const auto s = servir(validar(1, hondo).dump() + "\n" + json::array({validar(2, hondo)}).dump() + "\n" +
+                        validar(3, demasiado).dump() + "\n" + json::array({validar(4, demasiado)}).dump() + "\n");
+  ASSERT_EQ(s.respuestas.size(), 4u) << s.salida.substr(0, 500);
+  for (int i : {0, 1}) {
+    ASSERT_TRUE(s.respuestas[i].contains("result")) << s.respuestas[i].dump().substr(0, 300);
+    EXPECT_EQ(s.respuestas[i]["result"]["isError"], false);
+    EXPECT_EQ(json::parse(s.respuestas[i]["result"]["content"][0]["text"].get<std::string>())["valido"], true);
+  }
+  EXPECT_EQ(s.respuestas[2]["result"]["isError"], true);
+  EXPECT_NE(s.respuestas[2]["result"]["content"][0]["text"].get<std::string>().find("límite de anidamiento de 127"),
+            std::string::npos);
+  EXPECT_EQ(s.respuestas[3]["error"]["code"], -32700);
 }
 
 }  // namespace
