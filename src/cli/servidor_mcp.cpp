@@ -96,25 +96,29 @@ bool responder(const std::filesystem::path& raiz, const json& peticion, std::opt
 
 // Answers one input line; false once the output failed.
 bool atender_linea(const std::filesystem::path& raiz, std::string_view linea, Respuestas& respuestas) {
-  std::optional<json> mensaje;
+  json mensaje;
+  // The message is taken apart without allocating (each request of a batch
+  // once it is answered), whatever happens.
+  struct Desarme {
+    json& valor;
+    ~Desarme() { desarmar_json(valor); }
+  } desarme{mensaje};
+  std::vector<std::optional<std::string_view>> ids;
   try {
     std::string error;
-    mensaje = analizar_json_limitado(linea, error, PROFUNDIDAD_LINEA_MCP);
-    if (!mensaje) return respuestas.error_de_analisis(error);
+    std::optional<json> leido = analizar_json_limitado(linea, error, PROFUNDIDAD_LINEA_MCP);
+    if (!leido) return respuestas.error_de_analisis(error);
+    mensaje = std::move(*leido);
+    ids = textos_de_id(linea);
   } catch (const std::bad_alloc&) {
     return respuestas.sin_memoria();
   }
-  // Without the ids' own texts the parsed ids are written instead.
-  std::vector<std::optional<std::string_view>> ids;
-  try {
-    ids = textos_de_id(linea);
-  } catch (const std::bad_alloc&) {
-    ids.clear();
-  }
   const auto id = [&ids](std::size_t i) { return i < ids.size() ? ids[i] : std::nullopt; };
-  if (!mensaje->is_array()) return responder(raiz, *mensaje, id(0), respuestas);
-  for (std::size_t i = 0; i < mensaje->size(); ++i) {
-    if (!responder(raiz, (*mensaje)[i], id(i), respuestas)) return false;
+  if (!mensaje.is_array()) return responder(raiz, mensaje, id(0), respuestas);
+  for (std::size_t i = 0; i < mensaje.size(); ++i) {
+    const bool sigue = responder(raiz, mensaje[i], id(i), respuestas);
+    desarmar_json(mensaje[i]);
+    if (!sigue) return false;
   }
   return true;
 }

@@ -157,6 +157,69 @@ class Recorrido {
   std::string_view t_;
 };
 
+// Builds the parsed value, as the library's own parser does, into a value
+// its caller owns.
+class Constructor {
+ public:
+  using json = nlohmann::json;
+
+  Constructor(json& raiz, std::size_t profundidad) : raiz_(raiz) { pila_.reserve(profundidad + 1); }
+
+  std::string error;
+
+  bool null() { return poner(nullptr); }
+  bool boolean(bool v) { return poner(v); }
+  bool number_integer(json::number_integer_t v) { return poner(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return poner(v); }
+  bool number_float(json::number_float_t v, const json::string_t&) { return poner(v); }
+  bool string(json::string_t& v) { return poner(std::move(v)); }
+  bool binary(json::binary_t& v) { return poner(std::move(v)); }
+  bool start_object(std::size_t) { return abrir(json::value_t::object); }
+  bool key(json::string_t& k) {
+    miembro_ = &(*pila_.back())[std::move(k)];
+    return true;
+  }
+  bool end_object() { return cerrar(); }
+  bool start_array(std::size_t) { return abrir(json::value_t::array); }
+  bool end_array() { return cerrar(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error = e.what();
+    return false;
+  }
+
+ private:
+  json* colocar(json&& v) {
+    if (pila_.empty()) {
+      raiz_ = std::move(v);
+      return &raiz_;
+    }
+    if (pila_.back()->is_array()) {
+      auto& elementos = pila_.back()->get_ref<json::array_t&>();
+      elementos.push_back(std::move(v));
+      return &elementos.back();
+    }
+    *miembro_ = std::move(v);
+    return miembro_;
+  }
+  template <typename T>
+  bool poner(T&& v) {
+    colocar(json(std::forward<T>(v)));
+    return true;
+  }
+  bool abrir(json::value_t tipo) {
+    pila_.push_back(colocar(json(tipo)));
+    return true;
+  }
+  bool cerrar() {
+    pila_.pop_back();
+    return true;
+  }
+
+  json& raiz_;
+  std::vector<json*> pila_;
+  json* miembro_ = nullptr;
+};
+
 }  // namespace
 
 std::vector<std::optional<std::string_view>> textos_de_id(std::string_view linea) {
@@ -196,12 +259,33 @@ std::optional<nlohmann::json> analizar_json_limitado(std::string_view texto, std
                                   : "more than " + std::to_string(profundidad) + " nested arrays and objects");
     return std::nullopt;
   }
+  // Built here rather than by the library's own parser, so that a value left
+  // half-built by an allocation failure is taken apart without allocating.
+  nlohmann::json valor;
+  Constructor constructor(valor, profundidad);
   try {
-    return nlohmann::json::parse(texto.begin(), texto.end());
-  } catch (const nlohmann::json::exception& e) {
-    // The library quotes what it last read, which may be a piece of invalid UTF-8.
-    error = texto::sanear_utf8(sin_etiqueta(e.what()));
-    return std::nullopt;
+    if (!nlohmann::json::sax_parse(texto.begin(), texto.end(), &constructor)) {
+      desarmar_json(valor);
+      // The library quotes what it last read, which may be a piece of invalid UTF-8.
+      error = texto::sanear_utf8(sin_etiqueta(constructor.error));
+      return std::nullopt;
+    }
+  } catch (...) {
+    desarmar_json(valor);
+    throw;
+  }
+  return valor;
+}
+
+void desarmar_json(nlohmann::json& valor) noexcept {
+  if (valor.is_array()) {
+    auto& elementos = valor.get_ref<nlohmann::json::array_t&>();
+    for (auto& e : elementos) desarmar_json(e);
+    elementos.clear();
+  } else if (valor.is_object()) {
+    auto& miembros = valor.get_ref<nlohmann::json::object_t&>();
+    for (auto& m : miembros) desarmar_json(m.second);
+    miembros.clear();
   }
 }
 

@@ -30,6 +30,12 @@ inline constexpr std::size_t PROFUNDIDAD_LINEA_MCP = LIMITE_ANIDAMIENTO + PROFUN
 std::optional<nlohmann::json> analizar_json_limitado(std::string_view texto, std::string& error,
                                                      std::size_t profundidad = PROFUNDIDAD_JSON_MAXIMA);
 
+// Takes apart a value, innermost members first, without allocating: the
+// library's own destructor needs memory to take apart a value with members,
+// which may be lacking right after an allocation failed. Recurses once per
+// level, so it is meant for values parsed here (their depth is limited).
+void desarmar_json(nlohmann::json& valor) noexcept;
+
 // The "id" members of the messages in a line that parsed as JSON, as the
 // client wrote them (a number keeps every digit, a string its escapes): for an
 // array, one entry per element; for any other value, one entry. An entry is
