@@ -257,6 +257,20 @@ void App::abrir_ruta(fs::path ruta_archivo) {
     avisar(error, true);
     return;
   }
+  abrir_texto(datos, std::move(ruta_archivo));
+}
+
+void App::abrir_en_carpeta(const fs::path& carpeta, const fs::path& relativa) {
+  std::string datos;
+  std::string error;
+  if (!leer_archivo_en_carpeta(carpeta, relativa, datos, &error)) {
+    avisar(error, true);
+    return;
+  }
+  abrir_texto(datos, carpeta / relativa);
+}
+
+void App::abrir_texto(const std::string& datos, fs::path ruta_archivo) {
   auto leido = leer_programa(datos);
   if (!leido.ok()) {
     avisar(leido.error(), true);

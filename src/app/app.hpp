@@ -369,6 +369,12 @@ class App {
   // --- files ---
   // Opens a program file; a failure leaves everything as it was and shows the error.
   void abrir_ruta(std::filesystem::path ruta);
+  // The same for the path `relativa` inside the folder `carpeta`, opened below
+  // it without leaving it (a link that leads out is refused); the program's
+  // path is then the folder joined with `relativa`.
+  void abrir_en_carpeta(const std::filesystem::path& carpeta, const std::filesystem::path& relativa);
+  // Reads the text of a program file that `ruta` names and installs the program.
+  void abrir_texto(const std::string& datos, std::filesystem::path ruta);
   // The program as file text; a failure (nesting too deep to read back) gives the message.
   Resultado<std::string> texto_del_programa() const;
   // Writes the program to the backup file now (deadline disarmed). A first

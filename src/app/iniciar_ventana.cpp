@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/comandos_archivo.hpp"
+#include "cli/linea_comandos.hpp"
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
 #include "plataforma/gui_ventana.hpp"
@@ -39,7 +40,10 @@ class PortapapelesVentana final : public PortapapelesSistema {
 // The App as the runner's application object.
 class AplicacionTesmora final : public AplicacionVentana {
  public:
-  explicit AplicacionTesmora(std::optional<std::filesystem::path> ruta) : app_(entorno_de_ventana(), std::move(ruta)) {}
+  explicit AplicacionTesmora(std::optional<ArchivoInicio> inicio)
+      : app_(entorno_de_ventana(), inicio && !inicio->carpeta ? std::optional(inicio->ruta) : std::nullopt) {
+    if (inicio && inicio->carpeta) app_.abrir_en_carpeta(*inicio->carpeta, inicio->ruta);
+  }
   void actualizar(Ventana& ventana) override { app_.update(ventana); }
   // Edits of the last moments before closing are not lost.
   void al_cerrar() override {
@@ -70,6 +74,15 @@ std::optional<std::filesystem::path> archivo_de_inicio(const std::vector<std::st
   return std::nullopt;
 }
 
+std::optional<ArchivoInicio> inicio_de_ventana(const std::vector<std::string>& argumentos) {
+  if (!argumentos.empty() && argumentos.front() == OPCION_PROYECTO) {
+    if (argumentos.size() < 3 || !extension_tesmora(argumentos[2])) return std::nullopt;
+    return ArchivoInicio{argumentos[2], std::filesystem::path(argumentos[1])};
+  }
+  if (auto ruta = archivo_de_inicio(argumentos)) return ArchivoInicio{std::move(*ruta), std::nullopt};
+  return std::nullopt;
+}
+
 EntornoApp entorno_de_ventana() {
   EntornoApp e = EntornoApp::del_sistema();
   e.portapapeles = std::make_shared<PortapapelesVentana>();
@@ -90,7 +103,7 @@ EntornoApp entorno_de_ventana() {
 }
 
 int iniciar_ventana(const std::vector<std::string>& argumentos) {
-  std::optional<std::filesystem::path> ruta = archivo_de_inicio(argumentos);
+  std::optional<ArchivoInicio> inicio = inicio_de_ventana(argumentos);
   std::optional<ImagenRgba> icono = decodificar_imagen(recursos_app("logo.png"));
   if (!icono) detener_proceso("logo");
 
@@ -104,8 +117,8 @@ int iniciar_ventana(const std::vector<std::string>& argumentos) {
   opciones.nombre_aplicacion = "Tesmora";
 
   const std::optional<std::string> error =
-      ejecutar_ventana(opciones, [&ruta]() -> std::unique_ptr<AplicacionVentana> {
-        return std::make_unique<AplicacionTesmora>(std::move(ruta));
+      ejecutar_ventana(opciones, [&inicio]() -> std::unique_ptr<AplicacionVentana> {
+        return std::make_unique<AplicacionTesmora>(std::move(inicio));
       });
   if (error) {
     std::fprintf(stderr, "Error: %s\n", error->c_str());

@@ -19,6 +19,16 @@ int iniciar_ventana(const std::vector<std::string>& argumentos);
 // The first argument whose file name has the extension "tesmora" exactly.
 std::optional<std::filesystem::path> archivo_de_inicio(const std::vector<std::string>& argumentos);
 
+// The file the window opens at start.
+struct ArchivoInicio {
+  std::filesystem::path ruta;                    // as given, or inside `carpeta`
+  std::optional<std::filesystem::path> carpeta;  // the folder it is opened below
+};
+// With "--proyecto CARPETA RUTA" first, RUTA below CARPETA when its extension
+// is "tesmora" (nothing otherwise: that form never opens a file by its plain
+// path); else the plain path of `archivo_de_inicio`.
+std::optional<ArchivoInicio> inicio_de_ventana(const std::vector<std::string>& argumentos);
+
 // The system's surroundings with the window's hooks: fonts, theme, the two
 // embedded images as textures, the native file dialogs, the clipboard.
 EntornoApp entorno_de_ventana();

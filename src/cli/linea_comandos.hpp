@@ -5,12 +5,19 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesmora {
 
 // The usage text of --ayuda / --help (six lines, each ending in a line break).
 extern const char* const TEXTO_USO;
+
+// The window's start-up form "--proyecto CARPETA RUTA": RUTA, a path inside
+// the folder CARPETA, is opened below that folder and never outside it, as the
+// MCP tools open files (the MCP server starts the window so). It is no mode of
+// the command line: the window starts.
+inline constexpr std::string_view OPCION_PROYECTO = "--proyecto";
 
 // Takes the arguments after the program name. When the first one is an option
 // of the command line, performs it and returns the process exit code (0, 1 or

@@ -279,8 +279,9 @@ Resultado<json> abrir(const fs::path& raiz, const json& args) {
   std::string error;
   const auto ejecutable = ruta_ejecutable_propia(error);
   if (!ejecutable) return ErrorTexto{error};
-  // A new instance of this same program opens the file in its window.
-  if (auto fallo = lanzar_independiente(*ejecutable, {archivo.native()})) {
+  // A new instance of this same program opens the file in its window, below
+  // the project folder as the tools do.
+  if (auto fallo = lanzar_independiente(*ejecutable, argumentos_ventana_en_proyecto(raiz, archivo))) {
     return ErrorTexto{"No se pudo abrir Tesmora: " + *fallo};
   }
   return json{{"abierto", ruta_relativa_proyecto(raiz, archivo)}};

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cli/json_salida.hpp"
+#include "cli/linea_comandos.hpp"
 #include "mcp/json_limitado.hpp"
 #include "modelo/archivo.hpp"
 #include "modelo/arbol.hpp"
@@ -166,6 +167,15 @@ fs::path relativa_en_proyecto(const fs::path& raiz, const fs::path& ruta) {
   }
   return relativa;
 }
+
+}  // namespace
+
+std::vector<std::string> argumentos_ventana_en_proyecto(const fs::path& raiz, const fs::path& ruta) {
+  const fs::path relativa = relativa_en_proyecto(raiz, ruta);
+  return {std::string(OPCION_PROYECTO), raiz.native(), relativa.empty() ? std::string(".") : relativa.native()};
+}
+
+namespace {
 
 Descriptor abrir_raiz(const fs::path& raiz) {
   return Descriptor(::open(raiz.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

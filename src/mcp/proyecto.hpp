@@ -42,6 +42,14 @@ Resultado<std::filesystem::path> con_extension_en_proyecto(const std::filesystem
 // folder itself gives the empty text); invalid UTF-8 is replaced.
 std::string ruta_relativa_proyecto(const std::filesystem::path& raiz, const std::filesystem::path& ruta);
 
+// The arguments that start the window on `ruta` (resolved inside the project)
+// confined to the project folder: "--proyecto", the folder and the path of
+// plain names inside it ("." for the folder itself). The window opens the file
+// below the folder, so a folder swapped for a link to the outside after the
+// path was checked cannot lead it there.
+std::vector<std::string> argumentos_ventana_en_proyecto(const std::filesystem::path& raiz,
+                                                        const std::filesystem::path& ruta);
+
 // Whether `ruta` is `raiz` or lies below it, compared component by component.
 bool dentro_de(const std::filesystem::path& raiz, const std::filesystem::path& ruta);
 

@@ -239,6 +239,16 @@ bool leer_archivo_debajo(int base, const fs::path& relativa, std::string& datos,
   return leer_regular(fd, datos, error);
 }
 
+bool leer_archivo_en_carpeta(const fs::path& carpeta, const fs::path& relativa, std::string& datos,
+                             std::string* error) {
+  const Descriptor base(::open(carpeta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!base.valido()) {
+    poner(error, texto_errno(errno));
+    return false;
+  }
+  return leer_archivo_debajo(base.get(), relativa, datos, error);
+}
+
 Descriptor carpeta_debajo(int base, const fs::path& relativa, bool crear, mode_t modo, std::string* error) {
   constexpr int BANDERAS = O_RDONLY | O_DIRECTORY;
   int fd = abrir_debajo(base, relativa, BANDERAS);

@@ -85,6 +85,13 @@ int abrir_debajo(int base, const std::filesystem::path& relativa, int flags, mod
 bool leer_archivo_debajo(int base, const std::filesystem::path& relativa, std::string& datos,
                          std::string* error = nullptr);
 
+// Reads the regular file `relativa` below the folder `carpeta`, which is opened
+// by its path first: the path inside is resolved as `abrir_debajo` does, so a
+// link that leads out of the folder gives MENSAJE_SALE_DE_CARPETA, whenever it
+// was put there. Other failures give the system's description.
+bool leer_archivo_en_carpeta(const std::filesystem::path& carpeta, const std::filesystem::path& relativa,
+                             std::string& datos, std::string* error = nullptr);
+
 // Opens the folder `relativa` below `base` for reading and for creating files
 // in it; with `crear`, missing folders are made on the way (mode `modo`, less
 // the file-creation mask), each one below the last. Returns an invalid

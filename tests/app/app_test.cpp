@@ -114,6 +114,37 @@ TEST(Arranque, ArchivoInicialIlegibleDejaElProgramaYAvisa) {
   }
 }
 
+TEST(Arranque, ArchivoEnCarpetaSeAbreSoloDebajoDeElla) {
+  EntornoPrueba ep;
+  const fs::path proyecto = ep.raiz / "proyecto";
+  fs::create_directories(proyecto / "sub");
+  fs::create_directories(ep.raiz / "fuera");
+  const Programa dentro = programa_con({funcion("Main")}, "Dentro");
+  ASSERT_TRUE(escribir_atomico(proyecto / "sub" / "p.tesmora", escribir_programa(dentro)));
+  ASSERT_TRUE(escribir_atomico(ep.raiz / "fuera" / "p.tesmora",
+                               escribir_programa(programa_con({funcion("Main")}, "Fuera"))));
+  {
+    App app(ep.entorno());
+    app.abrir_en_carpeta(proyecto, "sub/p.tesmora");
+    EXPECT_EQ(app.programa, dentro);
+    EXPECT_EQ(app.ruta, proyecto / "sub" / "p.tesmora");
+    ASSERT_TRUE(app.aviso);
+    EXPECT_EQ(app.aviso->texto, "Abierto: p.tesmora");
+    EXPECT_EQ(app.ajustes.recientes, std::vector<std::string>{(proyecto / "sub" / "p.tesmora").string()});
+  }
+  // The folder swapped for a link to the outside after the path was checked.
+  fs::rename(proyecto / "sub", proyecto / "sub_real");
+  fs::create_directory_symlink(ep.raiz / "fuera", proyecto / "sub");
+  App app(ep.entorno());
+  app.abrir_en_carpeta(proyecto, "sub/p.tesmora");
+  EXPECT_EQ(app.programa.title, "Mayor de tres");
+  EXPECT_FALSE(app.ruta);
+  ASSERT_TRUE(app.aviso);
+  EXPECT_TRUE(app.aviso->es_error);
+  EXPECT_EQ(app.aviso->texto, MENSAJE_SALE_DE_CARPETA);
+  EXPECT_EQ(app.ajustes.recientes.size(), 1u);  // only the earlier opening
+}
+
 TEST(Arranque, LlaveDelArchivoODelEntorno) {
   struct Caso {
     std::optional<std::string> archivo;

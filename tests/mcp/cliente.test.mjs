@@ -256,3 +256,37 @@ test("nothing outside the project is reached", async () => {
   const lista = await llamarJson("tesmora_listar", {});
   assert.ok(lista.diagramas.every((d) => !d.ruta.startsWith("enlace")));
 });
+
+// A program nested as deep as a file may be (its deepest array or object at
+// level 127), its blocks alternating lists and while blocks.
+function anidado(extra) {
+  let v = extra % 2 === 0 ? [] : { type: "comment" };
+  for (let i = extra - 1; i >= 0; i--) v = i % 2 === 0 ? [v] : { type: "while", cond: "1 < 0", body: v };
+  return { functions: [{ name: "Main", body: v }] };
+}
+
+test("a program sent nests as deep as the same program in a file", async () => {
+  const reporte = await llamarJson("tesmora_validar", { programa: anidado(123) });
+  assert.equal(reporte.valido, true);
+  const guardado = await llamarJson("tesmora_guardar", { programa: anidado(123), ruta: "hondo" });
+  const leido = await llamarJson("tesmora_validar", { ruta: guardado.guardado });
+  assert.equal(leido.valido, true);
+});
+
+test("ids come back as written; a line over 256 MiB is refused and serving goes on", () => {
+  const largo = Buffer.concat([Buffer.from("["), Buffer.alloc(256 * 1024 * 1024, 0x20), Buffer.from("1]\n")]);
+  const entrada = Buffer.concat([
+    Buffer.from('{"jsonrpc":"2.0","id":18446744073709551617,"method":"ping"}\n'),
+    largo,
+    Buffer.from('[{"jsonrpc":"2.0","id":123456789012345678901234567890,"method":"ping"},{"id":-1.50,"method":"x"}]\n'),
+  ]);
+  const r = spawnSync(ejecutable, ["--mcp"], { input: entrada, env: { ...process.env, TESMORA_RAIZ: proyecto } });
+  assert.equal(r.status, 0, r.stderr.toString());
+  assert.deepEqual(r.stdout.toString("utf8").split("\n"), [
+    '{"id":18446744073709551617,"jsonrpc":"2.0","result":{}}',
+    '{"error":{"code":-32700,"message":"JSON inválido: la línea es demasiado larga (más de 256 MiB)"},"id":null,"jsonrpc":"2.0"}',
+    '{"id":123456789012345678901234567890,"jsonrpc":"2.0","result":{}}',
+    '{"error":{"code":-32601,"message":"Método no soportado: x"},"id":-1.50,"jsonrpc":"2.0"}',
+    "",
+  ]);
+});

@@ -132,6 +132,45 @@ TEST_F(Proyecto, ListingSkipsHiddenBuildAndLinkedFolders) {
   EXPECT_TRUE(lista.empty());
 }
 
+TEST_F(Proyecto, TheWindowOpensBelowTheProjectFolder) {
+  crear("sub/p.tesmora", "dentro");
+  std::ofstream(base_ / "project2" / "p.tesmora") << "SECRETO";
+  fs::create_directory_symlink(raiz_ / "sub", raiz_ / "adentro");
+  // The window gets the folder and the path inside it, links already resolved.
+  const std::pair<std::string, std::string> casos[] = {
+      {"sub/p.tesmora", "sub/p.tesmora"}, {"adentro/p.tesmora", "sub/p.tesmora"}, {"", "."}};
+  for (const auto& [texto, relativa] : casos) {
+    const auto r = tesmora::resolver_ruta_proyecto(raiz_, texto);
+    ASSERT_TRUE(r) << texto;
+    EXPECT_EQ(tesmora::argumentos_ventana_en_proyecto(raiz_, *r),
+              (std::vector<std::string>{"--proyecto", raiz_.native(), relativa}));
+  }
+  const auto r = tesmora::resolver_ruta_proyecto(raiz_, "sub/p.tesmora");
+  ASSERT_TRUE(r);
+  const auto argumentos = tesmora::argumentos_ventana_en_proyecto(raiz_, *r);
+  const fs::path carpeta = argumentos[1], relativa = argumentos[2];
+
+  // After the check the folder is swapped for a link to the outside: the
+  // window's read is refused, with openat2 and walking name by name.
+  fs::rename(raiz_ / "sub", raiz_ / "sub_real");
+  fs::create_directory_symlink(base_ / "project2", raiz_ / "sub");
+  for (const bool sin_openat2 : {false, true}) {
+    tesmora::prueba::abrir_sin_openat2(sin_openat2);
+    std::string datos, error;
+    EXPECT_FALSE(tesmora::leer_archivo_en_carpeta(carpeta, relativa, datos, &error)) << datos;
+    EXPECT_EQ(error, tesmora::MENSAJE_SALE_DE_CARPETA);
+    EXPECT_EQ(datos, "");
+    // Put back, the file reads.
+    fs::remove(raiz_ / "sub");
+    fs::rename(raiz_ / "sub_real", raiz_ / "sub");
+    EXPECT_TRUE(tesmora::leer_archivo_en_carpeta(carpeta, relativa, datos, &error)) << error;
+    EXPECT_EQ(datos, "dentro");
+    fs::rename(raiz_ / "sub", raiz_ / "sub_real");
+    fs::create_directory_symlink(base_ / "project2", raiz_ / "sub");
+  }
+  tesmora::prueba::abrir_sin_openat2(false);
+}
+
 TEST(EntradasMcp, ArraysBecomeTexts) {
   EXPECT_EQ(tesmora::lista_de_entradas(json::array({"3", 4, true, nullptr, json::array({1, "a"}), json({{"k", 1}})})),
             (std::vector<std::string>{"3", "4", "true", "null", "[1,\"a\"]", "{\"k\":1}"}));

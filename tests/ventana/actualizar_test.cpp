@@ -379,5 +379,28 @@ TEST(Inicio, ElArchivoDeInicioEsElPrimeroConExtensionTesmora) {
   }
 }
 
+TEST(Inicio, ConProyectoElArchivoSeAbreDebajoDeLaCarpeta) {
+  struct Caso {
+    std::vector<std::string> argumentos;
+    std::optional<std::string> ruta;
+    std::optional<std::string> carpeta;
+  };
+  const Caso casos[] = {
+      {{"--proyecto", "/p", "sub/a.tesmora"}, "sub/a.tesmora", "/p"},
+      // That form never falls back to opening a file by its plain path.
+      {{"--proyecto", "/p", "sub"}, std::nullopt, std::nullopt},
+      {{"--proyecto", "/p", "sub", "b.tesmora"}, std::nullopt, std::nullopt},
+      {{"--proyecto", "a.tesmora"}, std::nullopt, std::nullopt},
+      // Only a first argument chooses it.
+      {{"a.tesmora", "--proyecto", "/p", "b.tesmora"}, "a.tesmora", std::nullopt},
+      {{"notas.txt", "b.tesmora"}, "b.tesmora", std::nullopt},
+  };
+  for (const Caso& c : casos) {
+    const auto r = inicio_de_ventana(c.argumentos);
+    EXPECT_EQ(r ? std::optional<std::string>(r->ruta.string()) : std::nullopt, c.ruta) << c.argumentos[0];
+    EXPECT_EQ(r && r->carpeta ? std::optional<std::string>(r->carpeta->string()) : std::nullopt, c.carpeta);
+  }
+}
+
 }  // namespace
 }  // namespace tesmora
