@@ -155,6 +155,9 @@ std::optional<int> procesar_argumentos(const std::vector<std::string>& argumento
   if (argumentos.empty()) return std::nullopt;
   const std::string& primero = argumentos[0];
   if (primero == "--mcp") {
+    // Standard input buffered apart from C's, so that what has arrived can be
+    // taken in whole pieces.
+    std::ios::sync_with_stdio(false);
     return servir_mcp(std::cin, salida, errores);
   }
   if (primero == "--help" || primero == "--ayuda") {

@@ -1,5 +1,7 @@
 #include "cli/servidor_mcp.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -125,45 +127,80 @@ bool atender_linea(const std::filesystem::path& raiz, std::string_view linea, Re
 
 enum class Lectura { Linea, Larga, SinMemoria, Fin };
 
-// Reads the next line, without its "\n", into `linea`. A line longer than
-// `limite` is read to its end but not kept; so is one that memory cannot hold.
-Lectura leer_linea(std::istream& entrada, std::string& linea, std::size_t limite) {
-  linea.clear();
-  char trozo[1 << 16];
-  bool leyo = false;
-  bool larga = false;
-  bool sin_memoria = false;
-  for (;;) {
-    entrada.getline(trozo, sizeof trozo);
-    if (entrada.bad()) return Lectura::Fin;
-    std::size_t n = static_cast<std::size_t>(entrada.gcount());
-    if (n > 0) leyo = true;
-    // A full piece without its line break: the line goes on.
-    const bool sigue = entrada.fail() && !entrada.eof();
-    if (sigue) {
-      entrada.clear();
-    } else if (!entrada.eof()) {
-      --n;  // the line break, taken but not stored
-    }
-    if (!larga && !sin_memoria) {
-      if (n > limite - linea.size()) {
-        larga = true;
-        std::string().swap(linea);
-      } else {
-        try {
-          linea.append(trozo, n);
-        } catch (const std::bad_alloc&) {
-          sin_memoria = true;
+// Cuts the input into lines, straight from the stream's buffer: it takes what
+// has arrived (never waiting for more than one byte) and looks for the line
+// break in whole pieces.
+class LectorLineas {
+ public:
+  explicit LectorLineas(std::istream& entrada) : flujo_(entrada.rdbuf()) {}
+
+  // Reads the next line, without its "\n", into `linea`. A line longer than
+  // `limite` is read to its end but not kept; so is one that memory cannot hold.
+  Lectura leer(std::string& linea, std::size_t limite) {
+    linea.clear();
+    bool leyo = false;
+    bool larga = false;
+    bool sin_memoria = false;
+    for (;;) {
+      if (inicio_ == fin_ && !llenar()) break;
+      leyo = true;
+      const char* desde = trozo_ + inicio_;
+      const auto* salto = static_cast<const char*>(std::memchr(desde, '\n', fin_ - inicio_));
+      const std::size_t n = salto != nullptr ? static_cast<std::size_t>(salto - desde) : fin_ - inicio_;
+      inicio_ += salto != nullptr ? n + 1 : n;
+      if (!larga && !sin_memoria) {
+        if (n > limite - linea.size()) {
+          larga = true;
           std::string().swap(linea);
+        } else {
+          try {
+            linea.append(desde, n);
+          } catch (const std::bad_alloc&) {
+            sin_memoria = true;
+            std::string().swap(linea);
+          }
         }
       }
+      if (salto != nullptr) break;
     }
-    if (!sigue) break;
+    if (!leyo) return Lectura::Fin;
+    if (larga) return Lectura::Larga;
+    return sin_memoria ? Lectura::SinMemoria : Lectura::Linea;
   }
-  if (!leyo) return Lectura::Fin;
-  if (larga) return Lectura::Larga;
-  return sin_memoria ? Lectura::SinMemoria : Lectura::Linea;
-}
+
+ private:
+  // Takes in what the stream has ready, waiting only for its first byte.
+  // False at the end of the input or on a read failure.
+  bool llenar() {
+    using Rasgos = std::streambuf::traits_type;
+    inicio_ = fin_ = 0;
+    if (flujo_ == nullptr) return false;
+    std::streamsize listos = flujo_->in_avail();
+    if (listos <= 0) {
+      if (Rasgos::eq_int_type(flujo_->sgetc(), Rasgos::eof())) return false;
+      listos = flujo_->in_avail();
+    }
+    if (listos <= 0) {
+      // A stream that cannot tell what has arrived: byte by byte, up to a line break.
+      while (fin_ < sizeof trozo_) {
+        const auto c = flujo_->sbumpc();
+        if (Rasgos::eq_int_type(c, Rasgos::eof())) break;
+        trozo_[fin_++] = Rasgos::to_char_type(c);
+        if (c == '\n') break;
+      }
+      return fin_ > 0;
+    }
+    const std::streamsize n = flujo_->sgetn(trozo_, std::min<std::streamsize>(listos, sizeof trozo_));
+    if (n <= 0) return false;
+    fin_ = static_cast<std::size_t>(n);
+    return true;
+  }
+
+  std::streambuf* flujo_;
+  char trozo_[1 << 16];
+  std::size_t inicio_ = 0;
+  std::size_t fin_ = 0;
+};
 
 }  // namespace
 
@@ -171,11 +208,12 @@ int servir_mcp(std::istream& entrada, std::ostream& salida, std::ostream& errore
   const std::filesystem::path raiz = raiz_proyecto_mcp();
   errores << "tesmora-mcp 0.2.0 · proyecto: " << texto::sanear_utf8(raiz.native()) << '\n' << std::flush;
   Respuestas respuestas(salida);
+  LectorLineas lector(entrada);
   std::string linea;
   for (;;) {
     if (linea.capacity() > CAPACIDAD_CONSERVADA) std::string().swap(linea);
     bool sigue = true;
-    switch (leer_linea(entrada, linea, limite_linea)) {
+    switch (lector.leer(linea, limite_linea)) {
       case Lectura::Fin:
         return 0;
       case Lectura::Larga:

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,30 @@ Sesion servir(const std::string& entrada, std::size_t limite_linea = tesmora::TA
   return s;
 }
 
+// A stream that cannot tell how much has arrived, like an unbuffered pipe.
+class SinBufer : public std::streambuf {
+ public:
+  explicit SinBufer(std::string t) : t_(std::move(t)) {}
+
+ protected:
+  int_type underflow() override { return i_ < t_.size() ? traits_type::to_int_type(t_[i_]) : traits_type::eof(); }
+  int_type uflow() override { return i_ < t_.size() ? traits_type::to_int_type(t_[i_++]) : traits_type::eof(); }
+
+ private:
+  std::string t_;
+  std::size_t i_ = 0;
+};
+
 TEST(ServidorMcp, FramingAndBlankLines) {
   // A last line without "\n", CRLF endings, and blank lines that get no reply.
-  const auto s = servir("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\r\n\n   \n\t\r\n{\"id\":2,\"method\":\"ping\"}");
-  ASSERT_EQ(s.respuestas.size(), 2u);
-  EXPECT_EQ(s.salida, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+  const std::string entrada = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\r\n\n   \n\t\r\n{\"id\":2,\"method\":\"ping\"}";
+  const std::string esperada = "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n";
+  EXPECT_EQ(servir(entrada).salida, esperada);
+  SinBufer bufer(entrada);
+  std::istream in(&bufer);
+  std::ostringstream out, err;
+  EXPECT_EQ(tesmora::servir_mcp(in, out, err), 0);
+  EXPECT_EQ(out.str(), esperada);
 }
 
 TEST(ServidorMcp, ParseErrorsAnsweredWithNullId) {
