@@ -279,8 +279,16 @@ void* crear_textura(const ImagenRgba& imagen) {
   return reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
 }
 
-std::optional<std::string> ejecutar_ventana(const OpcionesVentana& opciones,
-                                            const std::function<std::unique_ptr<AplicacionVentana>()>& crear) {
+struct VentanaNativa::Impl {
+  GLFWwindow* ventana = nullptr;
+  Estado estado;
+  std::optional<VentanaGlfw> servicios;
+  // Frames still owed after input: the toolkit settles hover and pop-up
+  // state over a couple of frames.
+  int cuadros_pendientes = 3;
+};
+
+std::variant<std::unique_ptr<VentanaNativa>, std::string> VentanaNativa::abrir(const OpcionesVentana& opciones) {
   if (!glfwInit()) {
     const char* texto = nullptr;
     glfwGetError(&texto);
@@ -319,7 +327,11 @@ std::optional<std::string> ejecutar_ventana(const OpcionesVentana& opciones,
   io.ConfigInputTextCursorBlink = false;  // a blinking cursor would need endless frames
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
 
-  Estado estado;
+  std::unique_ptr<VentanaNativa> nativa(new VentanaNativa);
+  nativa->i_ = std::make_unique<Impl>();
+  Impl& i = *nativa->i_;
+  i.ventana = ventana;
+  Estado& estado = i.estado;
   estado.ventana = ventana;
   g_estado = &estado;
   ImGui_ImplGlfw_InitForOpenGL(ventana, true);
@@ -336,62 +348,87 @@ std::optional<std::string> ejecutar_ventana(const OpcionesVentana& opciones,
   glfwSetDropCallback(ventana, al_soltar);
   ImGui_ImplOpenGL3_Init("#version 130");
   g_hay_contexto_gl = true;
+  i.servicios.emplace(ventana);
+  return nativa;
+}
 
-  {
-    VentanaGlfw servicios(ventana);
-    std::unique_ptr<AplicacionVentana> app = crear();
-    // Frames still owed after input: the toolkit settles hover and pop-up
-    // state over a couple of frames.
-    int cuadros_pendientes = 3;
-    while (!glfwWindowShouldClose(ventana)) {
-      if (cuadros_pendientes > 0 || !estado.cola.empty()) {
-        glfwPollEvents();
-      } else if (auto cuando = servicios.repintar()) {
-        const double espera = std::chrono::duration<double>(*cuando - Reloj::now()).count();
-        if (espera > 0) glfwWaitEventsTimeout(espera);
-        else glfwPollEvents();
-      } else {
-        glfwWaitEvents();
-      }
-      if (estado.hubo_eventos) {
-        cuadros_pendientes = std::max(cuadros_pendientes, 3);
-        estado.hubo_eventos = false;
-      }
-      if (glfwWindowShouldClose(ventana)) break;
-
-      const bool quedan_teclas = entregar_teclado(estado);
-      servicios.empezar_cuadro(std::move(estado.soltados_pendientes));
-      estado.soltados_pendientes.clear();
-
-      ImGui_ImplOpenGL3_NewFrame();
-      ImGui_ImplGlfw_NewFrame();
-      ImGui::NewFrame();
-      app->actualizar(servicios);
-      servicios.aplicar_cursor();
-      ImGui::Render();
-      int ancho = 0, alto = 0;
-      glfwGetFramebufferSize(ventana, &ancho, &alto);
-      glViewport(0, 0, ancho, alto);
-      const ImVec4 fondo = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-      glClearColor(fondo.x, fondo.y, fondo.z, 1.0f);
-      glClear(GL_COLOR_BUFFER_BIT);
-      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-      glfwSwapBuffers(ventana);
-
-      if (cuadros_pendientes > 0) --cuadros_pendientes;
-      if (quedan_teclas) cuadros_pendientes = std::max(cuadros_pendientes, 1);
-    }
-    app->al_cerrar();
-    app.reset();
-  }
-
+VentanaNativa::~VentanaNativa() {
+  i_->servicios.reset();
   g_hay_contexto_gl = false;
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();
   g_estado = nullptr;
-  glfwDestroyWindow(ventana);
+  glfwDestroyWindow(i_->ventana);
   glfwTerminate();
+}
+
+Ventana& VentanaNativa::servicios() { return *i_->servicios; }
+
+bool VentanaNativa::esperar_eventos() {
+  Impl& i = *i_;
+  if (glfwWindowShouldClose(i.ventana)) return false;
+  if (i.cuadros_pendientes > 0 || !i.estado.cola.empty()) {
+    glfwPollEvents();
+  } else if (auto cuando = i.servicios->repintar()) {
+    const double espera = std::chrono::duration<double>(*cuando - Reloj::now()).count();
+    if (espera > 0) glfwWaitEventsTimeout(espera);
+    else glfwPollEvents();
+  } else {
+    glfwWaitEvents();
+  }
+  if (i.estado.hubo_eventos) {
+    i.cuadros_pendientes = std::max(i.cuadros_pendientes, 3);
+    i.estado.hubo_eventos = false;
+  }
+  return !glfwWindowShouldClose(i.ventana);
+}
+
+void VentanaNativa::atender_eventos() {
+  glfwPollEvents();
+  i_->estado.hubo_eventos = false;
+}
+
+void VentanaNativa::cuadro(AplicacionVentana& app, const std::function<void()>& entrada) {
+  Impl& i = *i_;
+  Estado& estado = i.estado;
+  const bool quedan_teclas = entregar_teclado(estado);
+  i.servicios->empezar_cuadro(std::move(estado.soltados_pendientes));
+  estado.soltados_pendientes.clear();
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  if (entrada) entrada();
+  ImGui::NewFrame();
+  app.actualizar(*i.servicios);
+  i.servicios->aplicar_cursor();
+  ImGui::Render();
+  int ancho = 0, alto = 0;
+  glfwGetFramebufferSize(i.ventana, &ancho, &alto);
+  glViewport(0, 0, ancho, alto);
+  const ImVec4 fondo = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  glClearColor(fondo.x, fondo.y, fondo.z, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(i.ventana);
+
+  if (i.cuadros_pendientes > 0) --i.cuadros_pendientes;
+  if (quedan_teclas) i.cuadros_pendientes = std::max(i.cuadros_pendientes, 1);
+}
+
+void VentanaNativa::cambiar_tamano(int ancho, int alto) {
+  glfwSetWindowSize(i_->ventana, ancho, alto);
+}
+
+std::optional<std::string> ejecutar_ventana(const OpcionesVentana& opciones,
+                                            const std::function<std::unique_ptr<AplicacionVentana>()>& crear) {
+  auto abierta = VentanaNativa::abrir(opciones);
+  if (auto* error = std::get_if<std::string>(&abierta)) return *error;
+  std::unique_ptr<VentanaNativa> nativa = std::move(std::get<std::unique_ptr<VentanaNativa>>(abierta));
+  std::unique_ptr<AplicacionVentana> app = crear();
+  while (nativa->esperar_eventos()) nativa->cuadro(*app);
+  app->al_cerrar();
+  app.reset();
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tesmora {
@@ -92,6 +93,41 @@ struct OpcionesVentana {
 std::optional<std::string> ejecutar_ventana(
     const OpcionesVentana& opciones,
     const std::function<std::unique_ptr<AplicacionVentana>()>& crear);
+
+// The native window the runner drives: GLFW, the OpenGL 3 renderer and the
+// toolkit's context with their back ends. ejecutar_ventana opens one and
+// alternates esperar_eventos and cuadro until it is closed; a test can open
+// one and draw its frames itself, with input of its own.
+class VentanaNativa {
+ public:
+  // Opens the window and makes its toolkit context current; the error text
+  // when it could not be created.
+  static std::variant<std::unique_ptr<VentanaNativa>, std::string> abrir(const OpcionesVentana& opciones);
+  // Closes the window and destroys the toolkit's context.
+  ~VentanaNativa();
+  VentanaNativa(const VentanaNativa&) = delete;
+  VentanaNativa& operator=(const VentanaNativa&) = delete;
+
+  // What the application's frames are given.
+  Ventana& servicios();
+  // Waits for what the next frame needs: the window system's events, or the
+  // earliest repaint asked for, or nothing while frames are owed after
+  // input. False once the window is to close.
+  bool esperar_eventos();
+  // Takes the window system's pending events without waiting.
+  void atender_eventos();
+  // One frame: this frame's keyboard events, the back ends' view of the
+  // devices, then `entrada` (when given; it may set the toolkit's input over
+  // what the devices said), the application's update, render and present.
+  void cuadro(AplicacionVentana& app, const std::function<void()>& entrada = {});
+  // Asks the window system for another size (in screen coordinates).
+  void cambiar_tamano(int ancho, int alto);
+
+ private:
+  VentanaNativa() = default;
+  struct Impl;
+  std::unique_ptr<Impl> i_;
+};
 
 // A keyboard event as the window system reported it (GLFW key codes and
 // actions: 0 release, 1 press, 2 repeat).
