@@ -45,18 +45,6 @@ using Reloj = std::chrono::steady_clock;
 
 const fs::path PROGRAMA_LARGO = fs::path(TESMORA_FUENTES) / "tests/ventana/recorrido/texto_largo.tesmora";
 
-// TEMPORARY, until the fixes of the combo lists and of long texts are in
-// main: the three lists whose font is popped in the list's own window abort
-// as soon as they open, and a 30,000-character output line or trace value
-// exceeds one draw call's vertices. The walk leaves those lists alone and
-// builds the long text 300 times shorter; remove both once they are fixed.
-const std::set<std::string> LISTAS_QUE_ABORTAN = {"Velocidad de ejecución", "Qué ejecutar", "Opciones de vista"};
-constexpr bool TEXTO_ACORTADO = true;
-
-// Controls that would take the walk out of the window or change what the
-// walk is about, and are exercised otherwise.
-bool omitido(const std::string& nombre) { return LISTAS_QUE_ABORTAN.count(nombre) > 0; }
-
 // The App as the runner's application object.
 class Aplicacion final : public AplicacionVentana {
  public:
@@ -142,10 +130,6 @@ class Recorrido {
 
     std::string texto;
     if (!leer_archivo(PROGRAMA_LARGO, texto)) std::abort();
-    if (TEXTO_ACORTADO) {
-      const auto i = texto.find("3000");
-      if (i != std::string::npos) texto.replace(i, 4, "10");
-    }
     auto leido = leer_programa(texto);
     if (!leido.ok()) std::abort();
     largo_ = std::move(leido).valor();
@@ -315,13 +299,12 @@ class Recorrido {
   std::set<std::string> no_hallados;  // controls seen in a state that a path could not reach again
 
  private:
-  // The names of the controls of the last frame, each once, in drawing order,
-  // without those the walk leaves alone.
+  // The names of the controls of the last frame, each once, in drawing order.
   std::vector<std::string> nombres() const {
     std::vector<std::string> r;
     std::set<std::string> vistos;
     for (const ui::ControlAccesible& c : ui::controles()) {
-      if (omitido(c.nombre) || !vistos.insert(c.nombre).second) continue;
+      if (!vistos.insert(c.nombre).second) continue;
       r.push_back(c.nombre);
     }
     return r;
