@@ -92,6 +92,8 @@ struct Estado {
   // Which of the state's controls are walked (all when empty); gets the
   // control and whether it was drawn in the idle frame before the state.
   std::function<bool(const ui::ControlAccesible&, bool en_reposo)> elegir = {};
+  // Which of the walk's three processes walks it (recorrido.sh runs them side by side).
+  int parte = 0;
 };
 
 class Recorrido {
@@ -532,6 +534,10 @@ std::vector<Estado> estados() {
                    w.cuadro();
                  }});
   }
+  // Three parts of about the same length: the state that walks everything,
+  // the idle and running ones, and the rest.
+  for (std::size_t i = 1; i < r.size(); ++i) r[i].parte = i < 7 ? 1 : 2;
+  r[11].parte = 0;
   return r;
 }
 
@@ -539,9 +545,12 @@ TEST(Recorrido, CadaControlEnCadaEstado) {
   const auto inicio = Reloj::now();
   Recorrido w;
   ASSERT_TRUE(w.abierta());
-  // TESMORA_RECORRIDO_ESTADO=text walks only the states whose name holds it.
+  // TESMORA_RECORRIDO_PARTE=0, 1 or 2 walks that part of the states (all
+  // without it); TESMORA_RECORRIDO_ESTADO=text only the states whose name holds it.
+  const char* parte = std::getenv("TESMORA_RECORRIDO_PARTE");
   const char* solo = std::getenv("TESMORA_RECORRIDO_ESTADO");
   for (const Estado& e : estados()) {
+    if (parte != nullptr && std::to_string(e.parte) != parte) continue;
     if (solo == nullptr || e.nombre.find(solo) != std::string::npos) w.recorrer(e);
   }
   std::printf("%zu controles pulsados, %d cuadros, %.1f s\n", w.pulsados.size(), w.cuadros,

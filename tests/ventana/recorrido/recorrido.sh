@@ -23,8 +23,20 @@ unset ANTHROPIC_API_KEY
 # The OpenGL driver's threads leave allocations the leak checker cannot
 # attribute (no frame pointers in the driver); leaks are the unit tests' job.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-xvfb-run -a -s "-screen 0 1600x1000x24" timeout 280 "$ejecutable" 2>&1 | tee "$salida/recorrido.log"
-estado=${PIPESTATUS[0]}
+# Three processes walk a third of the states each, each under its own server
+# (searched from a number of its own, so that they do not race for one).
+pids=()
+for parte in 0 1 2; do
+  TESMORA_RECORRIDO_PARTE=$parte xvfb-run -a -n $((150 + 20 * parte)) -s "-screen 0 1600x1000x24" \
+    timeout 280 "$ejecutable" >"$salida/recorrido-$parte.log" 2>&1 &
+  pids+=($!)
+done
+estado=0
+for parte in 0 1 2; do
+  wait "${pids[$parte]}" || estado=1
+  echo "=== parte $parte"
+  cat "$salida/recorrido-$parte.log"
+done
 if [[ -s "$temporal/enlaces" ]]; then
   echo "Enlaces abiertos:"
   cat "$temporal/enlaces"
