@@ -4,10 +4,11 @@
 // of the application (idle, running at each speed, waiting for input, paused
 // at a breakpoint, ended by an error, a dialog open, the wide view, folded
 // side bars, both themes, two window sizes) every control the frame
-// registers under an accessible name is hovered until its tooltip shows and
-// clicked; what a click opens (a list, a menu, a tab, a dialog) has its rows
-// and controls clicked in turn, and the diagram's blocks and insertion points
-// are clicked, double-clicked and right-clicked. It passes when the process
+// registers under an accessible name is clicked (the first time it is met,
+// after resting until its tooltip shows); what a click opens (a list, a menu,
+// a tab, a dialog) has a row chosen (every row and every dialog control in
+// the first state), and the diagram's blocks and insertion points are
+// clicked, double-clicked and right-clicked. It passes when the process
 // is alive at the end: the toolkit's assertions abort it.
 //
 // Runs under a virtual X server (recorrido.sh). The file dialogs are a
