@@ -150,6 +150,10 @@ struct DialogoPunto {
   bool recien_abierto = true;  // no frame of the dialog has been drawn yet
 };
 
+// The five dialog windows, in the order they are drawn when several open in
+// the same frame.
+enum class VentanaDialogo : std::uint8_t { Bloque, Funcion, Confirmar, Punto, Ayuda };
+
 // The right panel's tab.
 enum class PestanaDerecha : std::uint8_t { Variables = 0, Agente = 1, Traza = 2, Codigo = 3, Referencia = 4 };
 
@@ -315,6 +319,9 @@ class App {
   std::optional<DialogoPunto> punto_editado;
   std::optional<Confirmacion> confirmacion;
   bool mostrar_ayuda = false;
+  // The open dialogs in the order they opened: the last one is drawn on top
+  // and takes the keys (kept by mostrar_dialogos).
+  std::vector<VentanaDialogo> orden_dialogos;
   std::optional<Aviso> aviso;
 
   // --- window frame ---

@@ -1,13 +1,15 @@
-// The open dialogs of one frame, in a fixed order (block, function,
-// confirmation, breakpoint, help): each takes its state out of App, draws its
-// window and hands the result to App's appliers, which put the state back
-// while the dialog stays open. Only the last open one, the top-most, hears
-// Enter and Esc.
+// The open dialogs of one frame, in the order they opened, so that a dialog
+// opened over another (the unsaved-changes question raised by a dropped file
+// while a block is being edited) is drawn on top of it: each takes its state
+// out of App, draws its window and hands the result to App's appliers, which
+// put the state back while the dialog stays open. Only the last one, the
+// top-most, hears Enter and Esc.
 #include <imgui.h>
 #include <imgui_internal.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,37 +114,65 @@ void ventana_ayuda(App& app, bool superior) {
   }
 }
 
-enum class Cual { Ninguno, Bloque, Funcion, Confirmar, Punto, Ayuda };
+bool abierto(const App& app, VentanaDialogo d) {
+  switch (d) {
+    case VentanaDialogo::Bloque: return app.bloque_editado.has_value();
+    case VentanaDialogo::Funcion: return app.funcion_editada.has_value();
+    case VentanaDialogo::Confirmar: return app.confirmacion.has_value();
+    case VentanaDialogo::Punto: return app.punto_editado.has_value();
+    case VentanaDialogo::Ayuda: return app.mostrar_ayuda;
+  }
+  return false;
+}
+
+// Drops the dialogs that closed, then puts those opened since on top (several
+// opened at once in the enum's order).
+void seguir_orden(App& app) {
+  std::erase_if(app.orden_dialogos, [&](VentanaDialogo d) { return !abierto(app, d); });
+  for (VentanaDialogo d : {VentanaDialogo::Bloque, VentanaDialogo::Funcion, VentanaDialogo::Confirmar,
+                           VentanaDialogo::Punto, VentanaDialogo::Ayuda}) {
+    if (abierto(app, d) && std::find(app.orden_dialogos.begin(), app.orden_dialogos.end(), d) ==
+                               app.orden_dialogos.end()) {
+      app.orden_dialogos.push_back(d);
+    }
+  }
+}
 
 }  // namespace
 
 void App::mostrar_dialogos() {
-  Cual superior = Cual::Ninguno;
-  if (bloque_editado) superior = Cual::Bloque;
-  if (funcion_editada) superior = Cual::Funcion;
-  if (confirmacion) superior = Cual::Confirmar;
-  if (punto_editado) superior = Cual::Punto;
-  if (mostrar_ayuda) superior = Cual::Ayuda;
+  seguir_orden(*this);
+  if (orden_dialogos.empty()) return;
+  const VentanaDialogo superior = orden_dialogos.back();
   TeclasDialogo teclas;
   teclas.enter = ImGui::IsKeyPressed(GLFW_KEY_ENTER, false) || ImGui::IsKeyPressed(GLFW_KEY_KP_ENTER, false);
   teclas.mayus = ImGui::GetIO().KeyShift;
-  auto para = [&](Cual c) { return superior == c ? teclas : TeclasDialogo{}; };
 
-  if (bloque_editado) dialogo_bloque(*this, para(Cual::Bloque), superior == Cual::Bloque);
-  if (funcion_editada) dialogo_funcion(*this, superior == Cual::Funcion);
-  if (confirmacion) dialogo_confirmar(*this, para(Cual::Confirmar), superior == Cual::Confirmar);
-  if (punto_editado) dialogo_punto(*this, para(Cual::Punto), superior == Cual::Punto);
-  if (mostrar_ayuda) ventana_ayuda(*this, superior == Cual::Ayuda);
+  // A copy: a result may close another dialog (a confirmed "Abrir" closes the
+  // editors), which is then no longer drawn.
+  const std::vector<VentanaDialogo> orden = orden_dialogos;
+  for (VentanaDialogo d : orden) {
+    if (!abierto(*this, d)) continue;
+    const bool arriba = d == superior;
+    const TeclasDialogo suyas = arriba ? teclas : TeclasDialogo{};
+    switch (d) {
+      case VentanaDialogo::Bloque: dialogo_bloque(*this, suyas, arriba); break;
+      case VentanaDialogo::Funcion: dialogo_funcion(*this, arriba); break;
+      case VentanaDialogo::Confirmar: dialogo_confirmar(*this, suyas, arriba); break;
+      case VentanaDialogo::Punto: dialogo_punto(*this, suyas, arriba); break;
+      case VentanaDialogo::Ayuda: ventana_ayuda(*this, arriba); break;
+    }
+  }
+  // One that closes now and opens again later comes back on top.
+  seguir_orden(*this);
 
   // Pop-up lists (the call chooser) and tooltips opened inside a dialog stay
   // in front of the dialog windows, which were brought forward this frame.
-  if (superior != Cual::Ninguno) {
-    std::vector<ImGuiWindow*> delante;
-    for (ImGuiWindow* w : GImGui->Windows) {
-      if (w->Active && (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip))) delante.push_back(w);
-    }
-    for (ImGuiWindow* w : delante) ImGui::BringWindowToDisplayFront(w);
+  std::vector<ImGuiWindow*> delante;
+  for (ImGuiWindow* w : GImGui->Windows) {
+    if (w->Active && (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip))) delante.push_back(w);
   }
+  for (ImGuiWindow* w : delante) ImGui::BringWindowToDisplayFront(w);
 }
 
 }  // namespace tesmora

@@ -15,7 +15,8 @@
 
 namespace tesmora {
 
-// Window ids, in drawing order (the last open one is the top-most).
+// Window ids. The open windows are drawn in the order they opened, the last
+// one on top (App::orden_dialogos).
 inline constexpr const char* ID_DIALOGO_BLOQUE = "dialogo-bloque";
 inline constexpr const char* ID_DIALOGO_FUNCION = "dialogo-funcion";
 inline constexpr const char* ID_DIALOGO_CONFIRMAR = "dialogo-confirmar";

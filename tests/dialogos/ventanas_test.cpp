@@ -509,5 +509,94 @@ TEST(Ventanas, TituloLargoDelPuntoSeAcortaConAyuda) {
   EXPECT_FALSE(hay_ayuda());
 }
 
+// True when window `arriba` is drawn in front of window `abajo`.
+bool delante(const char* arriba, const char* abajo) {
+  int i_arriba = -1, i_abajo = -1;
+  for (int i = 0; i < GImGui->Windows.Size; ++i) {
+    const ImGuiWindow* w = GImGui->Windows[i];
+    if (!w->Active) continue;
+    if (w->Name == std::string_view(arriba)) i_arriba = i;
+    if (w->Name == std::string_view(abajo)) i_abajo = i;
+  }
+  return i_arriba >= 0 && i_abajo >= 0 && i_arriba > i_abajo;
+}
+
+// The unsaved-changes question raised by a file dropped while another dialog
+// is open comes up over that dialog: Enter, a click on its button and Esc
+// answer the question, and once it is gone the dialog below hears the keys.
+TEST(Ventanas, LaPreguntaQueLlegaDespuesQuedaEncima) {
+  struct Caso {
+    const char* id;
+    std::function<void(Fijo&)> abrir;
+    std::function<bool(App&)> abierto;
+  };
+  const Caso casos[] = {
+      {ID_DIALOGO_BLOQUE, [](Fijo& f) { f.app().editar_bloque(f.bloque(1).id); },
+       [](App& a) { return a.bloque_editado.has_value(); }},
+      {ID_DIALOGO_FUNCION, [](Fijo& f) { f.app().editar_funcion(f.app().programa.functions[1]); },
+       [](App& a) { return a.funcion_editada.has_value(); }},
+      {ID_DIALOGO_PUNTO, [](Fijo& f) { f.app().editar_punto(f.bloque(1).id); },
+       [](App& a) { return a.punto_editado.has_value(); }},
+      {ID_AYUDA, [](Fijo& f) { f.app().mostrar_ayuda = true; }, [](App& a) { return a.mostrar_ayuda; }},
+  };
+  enum class Respuesta { Enter, Clic, Esc };
+  for (const Caso& c : casos) {
+    for (Respuesta r : {Respuesta::Enter, Respuesta::Clic, Respuesta::Esc}) {
+      SCOPED_TRACE(std::string(c.id) + " " + std::to_string(static_cast<int>(r)));
+      Fijo f;
+      const std::filesystem::path ruta = f.b.archivo("otro.tesmora");
+      f.b.escribir(ruta, escribir_programa(Programa::nuevo()));
+      c.abrir(f);
+      f.asentar();
+      f.app().marcar_cambio();
+      prueba::Entrada soltar;
+      soltar.soltados = {ruta};
+      f.b.cuadro(soltar);
+      ASSERT_TRUE(f.app().confirmacion);
+      f.asentar();
+      EXPECT_TRUE(delante(ID_DIALOGO_CONFIRMAR, c.id));
+      const bool ayuda = std::string_view(c.id) == ID_AYUDA;
+      if (r == Respuesta::Esc) {
+        f.mano.tecla(GLFW_KEY_ESCAPE);
+        EXPECT_FALSE(f.app().confirmacion);
+        EXPECT_EQ(f.app().programa.functions.size(), 2u);  // kept
+        EXPECT_TRUE(c.abierto(f.app()));
+        f.asentar();
+        f.mano.tecla(GLFW_KEY_ESCAPE);
+        EXPECT_FALSE(c.abierto(f.app()));
+        continue;
+      }
+      if (r == Respuesta::Enter) {
+        f.mano.tecla(GLFW_KEY_ENTER);
+      } else {
+        f.mano.clic("Descartar");
+      }
+      EXPECT_FALSE(f.app().confirmacion);
+      EXPECT_EQ(f.app().programa.functions.size(), 1u);  // the dropped file's program
+      EXPECT_FALSE(f.app().sucio);
+      EXPECT_EQ(c.abierto(f.app()), ayuda);  // the help window outlives the program
+    }
+  }
+}
+
+// The help window does not hold the shortcuts back: a block dialog opened
+// with Enter while it is open comes up over it and has the keyboard.
+TEST(Ventanas, ElEditorAbiertoSobreLaAyudaQuedaEncima) {
+  Fijo f;
+  f.app().mostrar_ayuda = true;
+  f.asentar();
+  f.app().seleccion = f.bloque(1).id;
+  f.mano.tecla(GLFW_KEY_ENTER);
+  ASSERT_TRUE(f.app().bloque_editado);
+  EXPECT_TRUE(delante(ID_DIALOGO_BLOQUE, ID_AYUDA));
+  f.mano.teclear("y");
+  EXPECT_EQ(f.app().bloque_editado->bloque.contenido.como<C::Asignar>()->target, "y");
+  f.asentar();
+  f.mano.tecla(GLFW_KEY_ESCAPE);
+  EXPECT_FALSE(f.app().bloque_editado);
+  EXPECT_TRUE(f.app().mostrar_ayuda);
+  EXPECT_TRUE(delante(ID_AYUDA, "##panel-central"));
+}
+
 }  // namespace
 }  // namespace tesmora
