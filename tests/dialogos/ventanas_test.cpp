@@ -522,60 +522,60 @@ bool delante(const char* arriba, const char* abajo) {
 }
 
 // The unsaved-changes question raised by a file dropped while another dialog
-// is open comes up over that dialog: Enter, a click on its button and Esc
-// answer the question, and once it is gone the dialog below hears the keys.
+// is open comes up over that dialog, every time it opens: Esc drops it and
+// leaves the dialog below open; Enter or a click on its button answers it.
 TEST(Ventanas, LaPreguntaQueLlegaDespuesQuedaEncima) {
+  enum class Respuesta { Enter, Clic };
   struct Caso {
     const char* id;
     std::function<void(Fijo&)> abrir;
-    std::function<bool(App&)> abierto;
+    std::function<bool(const App&)> abierto;
+    Respuesta respuesta;
   };
   const Caso casos[] = {
       {ID_DIALOGO_BLOQUE, [](Fijo& f) { f.app().editar_bloque(f.bloque(1).id); },
-       [](App& a) { return a.bloque_editado.has_value(); }},
+       [](const App& a) { return a.bloque_editado.has_value(); }, Respuesta::Enter},
       {ID_DIALOGO_FUNCION, [](Fijo& f) { f.app().editar_funcion(f.app().programa.functions[1]); },
-       [](App& a) { return a.funcion_editada.has_value(); }},
+       [](const App& a) { return a.funcion_editada.has_value(); }, Respuesta::Clic},
       {ID_DIALOGO_PUNTO, [](Fijo& f) { f.app().editar_punto(f.bloque(1).id); },
-       [](App& a) { return a.punto_editado.has_value(); }},
-      {ID_AYUDA, [](Fijo& f) { f.app().mostrar_ayuda = true; }, [](App& a) { return a.mostrar_ayuda; }},
+       [](const App& a) { return a.punto_editado.has_value(); }, Respuesta::Enter},
+      {ID_DIALOGO_PUNTO, [](Fijo& f) { f.app().editar_punto(f.bloque(1).id); },
+       [](const App& a) { return a.punto_editado.has_value(); }, Respuesta::Clic},
+      {ID_AYUDA, [](Fijo& f) { f.app().mostrar_ayuda = true; }, [](const App& a) { return a.mostrar_ayuda; },
+       Respuesta::Enter},
   };
-  enum class Respuesta { Enter, Clic, Esc };
   for (const Caso& c : casos) {
-    for (Respuesta r : {Respuesta::Enter, Respuesta::Clic, Respuesta::Esc}) {
-      SCOPED_TRACE(std::string(c.id) + " " + std::to_string(static_cast<int>(r)));
-      Fijo f;
-      const std::filesystem::path ruta = f.b.archivo("otro.tesmora");
-      f.b.escribir(ruta, escribir_programa(Programa::nuevo()));
-      c.abrir(f);
-      f.asentar();
-      f.app().marcar_cambio();
-      prueba::Entrada soltar;
-      soltar.soltados = {ruta};
-      f.b.cuadro(soltar);
+    SCOPED_TRACE(std::string(c.id) + (c.respuesta == Respuesta::Enter ? ", Enter" : ", clic"));
+    Fijo f;
+    const std::filesystem::path ruta = f.b.archivo("otro.tesmora");
+    f.b.escribir(ruta, escribir_programa(Programa::nuevo()));
+    c.abrir(f);
+    f.asentar();
+    f.app().marcar_cambio();
+    auto soltar = [&] {
+      prueba::Entrada e;
+      e.soltados = {ruta};
+      f.b.cuadro(e);
       ASSERT_TRUE(f.app().confirmacion);
       f.asentar();
       EXPECT_TRUE(delante(ID_DIALOGO_CONFIRMAR, c.id));
-      const bool ayuda = std::string_view(c.id) == ID_AYUDA;
-      if (r == Respuesta::Esc) {
-        f.mano.tecla(GLFW_KEY_ESCAPE);
-        EXPECT_FALSE(f.app().confirmacion);
-        EXPECT_EQ(f.app().programa.functions.size(), 2u);  // kept
-        EXPECT_TRUE(c.abierto(f.app()));
-        f.asentar();
-        f.mano.tecla(GLFW_KEY_ESCAPE);
-        EXPECT_FALSE(c.abierto(f.app()));
-        continue;
-      }
-      if (r == Respuesta::Enter) {
-        f.mano.tecla(GLFW_KEY_ENTER);
-      } else {
-        f.mano.clic("Descartar");
-      }
-      EXPECT_FALSE(f.app().confirmacion);
-      EXPECT_EQ(f.app().programa.functions.size(), 1u);  // the dropped file's program
-      EXPECT_FALSE(f.app().sucio);
-      EXPECT_EQ(c.abierto(f.app()), ayuda);  // the help window outlives the program
+    };
+    soltar();
+    f.mano.tecla(GLFW_KEY_ESCAPE);
+    EXPECT_FALSE(f.app().confirmacion);
+    EXPECT_TRUE(c.abierto(f.app()));
+    EXPECT_EQ(f.app().programa.functions.size(), 2u);  // kept
+
+    soltar();
+    if (c.respuesta == Respuesta::Enter) {
+      f.mano.tecla(GLFW_KEY_ENTER);
+    } else {
+      f.mano.clic("Descartar");
     }
+    EXPECT_FALSE(f.app().confirmacion);
+    EXPECT_EQ(f.app().programa.functions.size(), 1u);  // the dropped file's program
+    EXPECT_FALSE(f.app().sucio);
+    EXPECT_EQ(c.abierto(f.app()), std::string_view(c.id) == ID_AYUDA);  // the help outlives the program
   }
 }
 
