@@ -197,8 +197,16 @@ std::vector<Rectf> pintar_pastillas(ImDrawList* dl, const App& app, const Superp
       // than any row can show starts from its first 1000 characters.
       std::string t = it->second.first;
       if (const std::size_t corte = texto::desplazamiento(t, 1000); corte < t.size()) t = t.substr(0, corte) + "…";
-      const bool con_conteo = sup.conteo && sup.conteo->count(n.id) > 0;
-      const float x = forma_alta(n.forma) ? b.x - 0.22f * (b.x - a.x) : b.x + (con_conteo ? 40 * z : 12 * z);
+      std::optional<std::uint32_t> conteo;
+      if (sup.conteo) {
+        if (const auto c = sup.conteo->find(n.id); c != sup.conteo->end()) conteo = c->second;
+      }
+      float x = forma_alta(n.forma) ? b.x - 0.22f * (b.x - a.x) : b.x + (conteo ? 40 * z : 12 * z);
+      if (conteo && !forma_alta(n.forma)) {
+        // A count of many digits ends past the usual place: the pill keeps clear of it.
+        const float ancho_conteo = medir_en(Familia::Proporcional, 11.5f * z, "×" + std::to_string(*conteo)).x;
+        x = std::max(x, b.x + 10 * z + ancho_conteo + 12 * z);
+      }
       const float limite = std::max(borde_derecho - x - 22 * z, 60.0f);
       ImVec2 m = f->CalcTextSizeA(tam, FLT_MAX, 0, t.c_str());
       while (m.x > limite && texto::contar(t) >= 7) {

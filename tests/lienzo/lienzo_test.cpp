@@ -471,6 +471,41 @@ TEST(Pintura, EtiquetasDeLaEjecucionSobreLosMasYSinTaparse) {
   }
 }
 
+TEST(Pintura, PastillaDeValorNoTapaUnConteoLargo) {
+  Programa p = Programa::nuevo();
+  p.functions[0].body.push_back(bloque_asignar("x", "1"));
+  const IdBloque asignar = p.functions[0].body[0].id;
+  BancoLienzo b(std::move(p));
+  App& app = *b.app;
+  const NodoDiagrama* nodo = nullptr;
+  for (const NodoDiagrama& n : app.disposicion.nodos) {
+    if (n.id == asignar) nodo = &n;
+  }
+  ASSERT_NE(nodo, nullptr);
+  const float z = app.zoom;
+  const ImVec2 origen(app.rect_lienzo.min.x + app.desplazamiento.x, app.rect_lienzo.min.y + app.desplazamiento.y);
+  const float borde_nodo = origen.x + nodo->rect.x1 * z;
+  // A short count keeps the usual place; ten thousand turns of a loop push the pill right.
+  for (const std::uint32_t veces : {1u, 10000u, 4000000000u}) {
+    std::unordered_map<std::string, std::uint32_t> conteo{{asignar, veces}};
+    SuperposicionesEjecucion sup;
+    sup.depurar = true;
+    sup.conteo = &conteo;
+    sup.pastillas[asignar] = {"⇒ 1", 1.0f};
+    std::vector<Rectf> cajas;
+    b.contexto.cuadro([&] {
+      cajas = pintar_pastillas(ImGui::GetForegroundDrawList(), app, sup, origen, app.rect_lienzo.max.x);
+      const float fin_conteo =
+          borde_nodo + 10 * z + medir_en(Familia::Proporcional, 11.5f * z, "×" + std::to_string(veces)).x;
+      ASSERT_EQ(cajas.size(), 1u);
+      EXPECT_GT(cajas[0].min.x, fin_conteo) << veces;
+      if (veces == 1) {
+        EXPECT_FLOAT_EQ(cajas[0].min.x, borde_nodo + 40 * z - 7 * z);
+      }
+    });
+  }
+}
+
 TEST(Pintura, TrazoDiscontinuoSigueElPatron) {
   ContextoImGui ctx;
   ctx.cuadro([] {
