@@ -98,6 +98,89 @@ BENCHMARK_CAPTURE(correr_carga, cadena_concatenada, cargas::cadena_concatenada)
     ->UseRealTime();
 BENCHMARK_CAPTURE(correr_carga, burbuja, cargas::burbuja)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Main holds an array of 1,000,000 elements and passes it to 40 array
+// parameters of F at once: the frames and their snapshots share the one array.
+Programa arreglo_en_cuarenta_parametros() {
+  using namespace cargas;
+  std::vector<Param> params;
+  std::string argumentos;
+  for (int i = 0; i < 40; ++i) {
+    params.push_back(Param{"p" + std::to_string(i), TipoDato::Entero, true});
+    argumentos += i ? ", a" : "a";
+  }
+  return programa_carga(
+      "Cuarenta parámetros",
+      {funcion_carga("Main", {bloque_con(ContenidoBloque::Declarar{"a", TipoDato::Entero, true, "1000000"}),
+                              bloque_con(ContenidoBloque::Llamar{"F", argumentos})}),
+       funcion_carga("F", {bloque_asignar("p0[0]", "1"), bloque_asignar("p39[1]", "2")}, std::move(params))});
+}
+BENCHMARK_CAPTURE(correr_carga, arreglo_en_cuarenta_parametros, arreglo_en_cuarenta_parametros)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// R(v, n) recurses 300 deep with an array of 200,000 elements by reference.
+Programa arreglo_en_recursion() {
+  using namespace cargas;
+  ListaBloques otra;
+  otra.push_back(bloque_con(ContenidoBloque::Llamar{"R", "v, n + 1"}));
+  Funcion r = funcion_carga("R", {bloque_asignar("v[n]", "n"), bloque_si("n < 299", std::move(otra), {})},
+                            {Param{"v", TipoDato::Entero, true}, Param{"n", TipoDato::Entero, false}});
+  return programa_carga("Recursión con arreglo",
+                        {funcion_carga("Main", {bloque_con(ContenidoBloque::Declarar{"a", TipoDato::Entero, true,
+                                                                                     "200000"}),
+                                                bloque_con(ContenidoBloque::Llamar{"R", "a, 0"})}),
+                         std::move(r)});
+}
+BENCHMARK_CAPTURE(correr_carga, arreglo_en_recursion, arreglo_en_recursion)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// n ← len(s) 100,000 times over a text of range(0) characters (built by
+// doubling, or a 10-character literal): reading the text must cost the same
+// whatever its length.
+void BM_LargoDeUnTexto(benchmark::State& estado) {
+  using namespace cargas;
+  ListaBloques main;
+  main.push_back(bloque_declarar("s", TipoDato::Cadena));
+  main.push_back(bloque_declarar("n, i", TipoDato::Entero));
+  if (estado.range(0) == 10) {
+    main.push_back(bloque_asignar("s", "\"0123456789\""));
+  } else {
+    main.push_back(bloque_asignar("s", "\"x\""));
+    int duplicar = 0;
+    while ((std::int64_t{1} << duplicar) < estado.range(0)) ++duplicar;
+    main.push_back(para_carga("i", "1", std::to_string(duplicar), {bloque_asignar("s", "s & s")}));
+  }
+  main.push_back(para_carga("i", "1", "100000", {bloque_asignar("n", "len(s)")}));
+  const Programa p = programa_carga("Largo", {funcion_carga("Main", std::move(main))});
+  for (auto _ : estado) {
+    SesionEjecucion s = SesionEjecucion::iniciar(p, 12345, std::nullopt);
+    while (s.estado == EstadoSesion::EnPaso) s.avanzar(LIMITE_PASOS);
+    if (s.estado != EstadoSesion::Terminada) estado.SkipWithError("la ejecución no terminó");
+  }
+}
+BENCHMARK(BM_LargoDeUnTexto)->Arg(10)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Leer a[i] answered range(0) times with an array of 1,000,000 elements: a
+// stop at an input must not cost more for a larger unchanged array.
+void BM_RespuestasConArregloGrande(benchmark::State& estado) {
+  using namespace cargas;
+  const std::int64_t n = estado.range(0);
+  const Programa p = programa_carga(
+      "Respuestas",
+      {funcion_carga("Main", {bloque_con(ContenidoBloque::Declarar{"a", TipoDato::Entero, true, "1000000"}),
+                              bloque_declarar("i", TipoDato::Entero),
+                              para_carga("i", "0", std::to_string(n - 1), {bloque_entrada("a[i]", "", true)})})});
+  const std::vector<std::string> respuestas(static_cast<std::size_t>(n), "7");
+  for (auto _ : estado) {
+    const ResultadoEjecucion r = ejecutar_sin_ventana(p, respuestas, LIMITE_PASOS, std::nullopt);
+    if (r.estado != "terminado") estado.SkipWithError("la ejecución no terminó");
+  }
+}
+BENCHMARK(BM_RespuestasConArregloGrande)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A loop over three scalar variables run until the step limit of 1,000,000
 // steps straight through the run driver (no JSON result).
 Programa ciclo_tres_variables() {

@@ -92,7 +92,7 @@ ResultadoEjecucion ejecutar_sin_ventana(const Programa& programa, const std::vec
       r.pide = ResultadoEjecucion::Pide{p.mensaje, std::string(nombre_tipo_dato(p.tipo)), p.etiqueta};
     }
     if (const auto* variables = variables_finales(sesion)) {
-      for (const VariableVisible& v : *variables) r.variables_finales.push_back({v.elementos, v.nombre, v.valor});
+      for (const VariableVisible& v : *variables) r.variables_finales.push_back({v.elementos.textos(), v.nombre, v.valor});
     }
     // A record's text is let go as soon as its line is made, so that the trace
     // (tens of megabytes for a program that builds a long text) is never held
@@ -180,7 +180,7 @@ std::string escribir_ejecucion_sin_ventana(std::ostream& salida, const Programa&
       e.abrir_objeto();
       e.clave("elementos");
       e.abrir_arreglo();
-      for (const auto& el : v.elementos) texto_o_nulo(el);
+      for (std::size_t i = 0; i < v.elementos.size(); ++i) texto_o_nulo(v.elementos[i]);
       e.cerrar_arreglo();
       e.clave("nombre");
       e.texto(v.nombre);

@@ -7,13 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "interprete/valor.hpp"
+
 namespace tesmora {
 
 // What is known of one variable: its value as the variables panel shows it
 // ("?" without a value) and, for an array, one optional text per element.
 struct ValorVisible {
   std::string texto;
-  std::vector<std::optional<std::string>> elementos;  // empty for scalars
+  ElementosVisibles elementos;  // empty for scalars; shared with the run's snapshot
 };
 
 // Lower-case variable name → what it holds (built from the innermost frame of

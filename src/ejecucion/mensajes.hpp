@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "interprete/valor.hpp"
 #include "modelo/programa.hpp"
 
 namespace tesmora {
@@ -20,7 +21,9 @@ enum class TipoTraza { Declarar, Asignar, Leer, Escribir, Condicion, Llamada };
 // Snapshot of one variable.
 struct VariableVisible {
   std::string nombre;                                  // as declared
-  std::vector<std::optional<std::string>> elementos;   // arrays: one text per element (none when empty)
+  // Arrays: the elements, shared with the run (each element's text is made
+  // when asked for, none for an element without a value); empty for a scalar.
+  ElementosVisibles elementos;
   std::optional<std::string> valor;                    // "[n]" for an array, the value text, or none
   bool es_arreglo = false;
   TipoDato tipo = TipoDato::Entero;

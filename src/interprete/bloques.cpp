@@ -378,7 +378,7 @@ void Interprete::revertir_cambios() {
       }
       case 1: {
         auto& c = std::get<deshacer::Elemento>(*it);
-        (*c.arreglo)[c.indice] = std::move(c.anterior);
+        c.arreglo->poner(c.indice, std::move(c.anterior));
         break;
       }
       case 2: {
@@ -485,8 +485,7 @@ Ejecutado<Valor> Interprete::asignar(const Expresion& destino, Valor valor) {
           ajustar_a_tipo(std::move(valor), tipo, [&] { return "'" + nombre + "[" + std::to_string(*i) + "]'"; });
       if (!convertido) return std::move(convertido).fallo();
       memoria.cambiar(bytes_de(arr[*i]), bytes_de(*convertido));
-      std::optional<Valor> anterior = std::move(arr[*i]);
-      arr[*i] = *convertido;
+      std::optional<Valor> anterior = arr.poner(*i, *convertido);
       guardar_cambio(deshacer::Elemento{std::get<Dato::Arreglo>(std::move(ref.v)), *i, std::move(anterior)});
       return std::move(convertido).valor();
     }

@@ -15,7 +15,7 @@ inline constexpr std::int64_t LIMITE_ELEMENTOS = 1000000;
 
 inline const std::string SIN_MEMORIA = MENSAJE_SIN_MEMORIA;
 
-using Arreglo = Dato::Elementos;
+using Arreglo = Elementos;
 inline Arreglo* arreglo_de(Dato& d) { return d.como_arreglo(); }
 inline const Arreglo* arreglo_de(const Dato& d) { return d.como_arreglo(); }
 inline Valor* escalar_de(Dato& d) { return d.como_escalar(); }

@@ -95,23 +95,22 @@ void MarcoLlamada::variables_visibles_en(std::vector<VariableVisible>& r) const 
     vis.tipo = v.tipo;
     vis.es_arreglo = v.es_arreglo;
     if (!v.contenido) {
-      vis.elementos.clear();
+      vis.elementos = ElementosVisibles();
       vis.valor.reset();
-    } else if (const Arreglo* a = arreglo_de(*v.contenido)) {
+    } else if (v.contenido->es_arreglo()) {
+      // The snapshot shares the array's pieces: the interpreter copies a piece
+      // before it changes one that a snapshot holds.
+      Arreglo& a = *std::get<Dato::Arreglo>(v.contenido->v);
       vis.es_arreglo = true;
       if (!vis.valor) vis.valor.emplace();
       std::string& t = *vis.valor;
       t = "[";
-      t += std::to_string(a->size());
+      t += std::to_string(a.size());
       t += ']';
-      vis.elementos.resize(a->size());
-      for (std::size_t i = 0; i < a->size(); ++i) {
-        if ((*a)[i]) vis.elementos[i] = (*a)[i]->texto_depuracion();
-        else vis.elementos[i].reset();
-      }
+      vis.elementos = a.instantanea();
     } else {
       vis.es_arreglo = false;
-      vis.elementos.clear();
+      vis.elementos = ElementosVisibles();
       vis.valor = escalar_de(*v.contenido)->texto_depuracion();
     }
   }
@@ -230,11 +229,12 @@ Ejecutado<Valor> Interprete::evaluar_indexado(const Expresion::Indice& ix) {
       if (!arr[*i]) return fallo(nombre + "[" + std::to_string(*i) + "] no tiene valor asignado");
       return *arr[*i];
     }
-    if (const std::string* s = escalar_de(*(*var)->contenido)->como_cadena()) {
-      const std::string copia = *s;
-      auto i = evaluar_indice(*ix.indice, texto::contar(copia), nombre);
+    if (escalar_de(*(*var)->contenido)->como_cadena()) {
+      // Shared, not copied: the text stays alive even if evaluating the index runs code.
+      const Valor texto = *escalar_de(*(*var)->contenido);
+      auto i = evaluar_indice(*ix.indice, texto.letras(), nombre);
       if (!i) return std::move(i).fallo();
-      return Valor::cadena(texto::subcadena(copia, *i, 1));
+      return Valor::cadena(texto::subcadena(*texto.como_cadena(), *i, 1));
     }
   }
   return fallo("'" + nombre + "' no es un arreglo");

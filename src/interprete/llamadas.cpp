@@ -171,7 +171,7 @@ Falla correr(Interprete& it, const std::optional<IdBloque>& solo_funcion) {
       if (!v) return std::move(v).fallo();
       if (i) argumentos += ", ";
       argumentos += v->texto_depuracion();
-      elementos[static_cast<std::size_t>(i)] = std::move(*v);
+      elementos.poner(static_cast<std::size_t>(i), std::move(*v));
     }
     argumentos += "]";
     datos.push_back(std::move(arreglo));

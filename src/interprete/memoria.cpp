@@ -27,10 +27,8 @@ std::size_t bytes_de(const std::optional<Valor>& v) { return v ? bytes_de(*v) : 
 
 std::size_t bytes_de(const Dato& d) {
   if (const Valor* x = d.como_escalar()) return bytes_de(*x);
-  const Dato::Elementos& elementos = *d.como_arreglo();
-  std::size_t n = elementos.size() * sizeof(std::optional<Valor>);
-  for (const auto& e : elementos) n += bytes_de(e);
-  return n;
+  const Elementos& elementos = *d.como_arreglo();
+  return elementos.size() * sizeof(std::optional<Valor>) + elementos.bytes_textos();
 }
 
 void CuentaMemoria::tomar(std::size_t bytes) {

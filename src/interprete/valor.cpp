@@ -1,5 +1,6 @@
 #include "interprete/valor.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,6 +9,109 @@
 #include "texto/texto.hpp"
 
 namespace tesmora {
+
+std::size_t TextoCompartido::letras() const {
+  std::size_t n = letras_.load(std::memory_order_relaxed);
+  if (n == SIN_CONTAR) {
+    n = texto::contar(s_);
+    letras_.store(n, std::memory_order_relaxed);
+  }
+  return n;
+}
+
+std::size_t Valor::letras() const {
+  const Texto* t = std::get_if<2>(&v);
+  return t ? (*t)->letras() : 0;
+}
+
+namespace {
+
+using Trozo = ElementosVisibles::Trozo;
+constexpr std::size_t TROZO = ElementosVisibles::TROZO;
+
+// The number of elements of piece k of an array of n.
+std::size_t largo_trozo(std::size_t n, std::size_t k) { return std::min(TROZO, n - k * TROZO); }
+
+}  // namespace
+
+ElementosVisibles::ElementosVisibles(std::vector<std::optional<Valor>> valores) : n_(valores.size()) {
+  auto lista = std::make_shared<Lista>();
+  for (std::size_t k = 0; k * TROZO < n_; ++k) {
+    auto trozo = std::make_shared<Trozo>();
+    trozo->reserve(largo_trozo(n_, k));
+    for (std::size_t i = k * TROZO; i < n_ && i < (k + 1) * TROZO; ++i) trozo->push_back(std::move(valores[i]));
+    lista->push_back(std::move(trozo));
+  }
+  lista_ = std::move(lista);
+}
+
+std::optional<std::string> ElementosVisibles::operator[](std::size_t i) const {
+  const std::optional<Valor>& x = valor(i);
+  if (!x) return std::nullopt;
+  return x->texto_depuracion();
+}
+
+std::vector<std::optional<std::string>> ElementosVisibles::textos() const {
+  std::vector<std::optional<std::string>> r;
+  r.reserve(n_);
+  for (std::size_t i = 0; i < n_; ++i) r.push_back((*this)[i]);
+  return r;
+}
+
+bool operator==(const ElementosVisibles& a, const ElementosVisibles& b) {
+  if (a.n_ != b.n_) return false;
+  if (a.lista_ == b.lista_) return true;
+  for (std::size_t k = 0; k < a.lista_->size(); ++k) {
+    const Trozo& x = *(*a.lista_)[k];
+    const Trozo& y = *(*b.lista_)[k];
+    if (&x != &y && x != y) return false;
+  }
+  return true;
+}
+
+Elementos::Elementos(std::size_t n) : n_(n) {
+  // Every piece starts as one shared piece without values: an array costs its
+  // slots only where it is written.
+  const std::size_t trozos = (n + TROZO - 1) / TROZO;
+  lista_ = std::make_shared<Lista>();
+  lista_->reserve(trozos);
+  std::shared_ptr<const Trozo> vacio;
+  for (std::size_t k = 0; k < trozos; ++k) {
+    const std::size_t largo = largo_trozo(n, k);
+    if (!vacio || vacio->size() != largo) vacio = std::make_shared<const Trozo>(largo);
+    lista_->push_back(vacio);
+  }
+  // No mark equals the count yet: every piece is copied before its first change.
+  marcas_.assign(trozos, static_cast<std::uint64_t>(-1));
+}
+
+std::optional<Valor> Elementos::poner(std::size_t i, std::optional<Valor> x) {
+  const std::size_t k = i / TROZO;
+  if (lista_vista_) {
+    lista_ = std::make_shared<Lista>(*lista_);
+    lista_vista_ = false;
+  }
+  std::shared_ptr<const Trozo>& trozo = (*lista_)[k];
+  if (marcas_[k] != instantaneas_) {
+    trozo = std::make_shared<const Trozo>(*trozo);
+    marcas_[k] = instantaneas_;
+  }
+  // Made by this array above and seen by no snapshot since.
+  auto& elemento = const_cast<Trozo&>(*trozo)[i % TROZO];
+  const std::size_t antes = elemento && elemento->como_cadena() ? elemento->como_cadena()->size() : 0;
+  const std::size_t despues = x && x->como_cadena() ? x->como_cadena()->size() : 0;
+  bytes_textos_ = bytes_textos_ - antes + despues;
+  std::swap(elemento, x);
+  return x;
+}
+
+ElementosVisibles Elementos::instantanea() {
+  if (!lista_vista_) {
+    lista_vista_ = true;
+    ++instantaneas_;
+  }
+  return ElementosVisibles(lista_, n_);
+}
 
 double Valor::a_real() const {
   if (const auto* e = como_entero()) return static_cast<double>(*e);
@@ -19,7 +123,7 @@ std::string Valor::a_texto() const {
   switch (v.index()) {
     case 0: return std::to_string(std::get<0>(v));
     case 1: return real_a_texto(std::get<1>(v));
-    case 2: return *std::get<2>(v);
+    case 2: return std::get<2>(v)->bytes();
     default: return std::get<3>(v) ? "Verdadero" : "Falso";
   }
 }

@@ -2,6 +2,8 @@
 // Run-time values of the flowchart language and every conversion between
 // values and texts, plus the integer helpers that keep arithmetic free of
 // undefined behaviour (saturation and wrap-around done explicitly).
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,19 +18,33 @@
 
 namespace tesmora {
 
+// The characters of a Cadena, shared by every value that holds them, with
+// their count of characters (code points), counted once when first asked.
+class TextoCompartido {
+ public:
+  explicit TextoCompartido(std::string s) : s_(std::move(s)) {}
+  const std::string& bytes() const { return s_; }
+  std::size_t letras() const;
+
+ private:
+  static constexpr std::size_t SIN_CONTAR = static_cast<std::size_t>(-1);
+  std::string s_;
+  mutable std::atomic<std::size_t> letras_{SIN_CONTAR};
+};
+
 // One value. The alternatives are in TipoDato order (Entero, Real, Cadena,
 // Logico), so tipo() is the variant's index. A text is immutable and shared:
-// copying a value (into a variable, a trace record, an argument) never copies
-// its characters.
+// copying a value (into a variable, a trace record, an argument, a snapshot)
+// never copies its characters.
 struct Valor {
-  using Texto = std::shared_ptr<const std::string>;
+  using Texto = std::shared_ptr<const TextoCompartido>;
   using Variante = std::variant<std::int64_t, double, Texto, bool>;
   Variante v;
 
   static Valor entero(std::int64_t x) { return Valor{Variante(std::in_place_index<0>, x)}; }
   static Valor real(double x) { return Valor{Variante(std::in_place_index<1>, x)}; }
   static Valor cadena(std::string s) {
-    return Valor{Variante(std::in_place_index<2>, std::make_shared<const std::string>(std::move(s)))};
+    return Valor{Variante(std::in_place_index<2>, std::make_shared<const TextoCompartido>(std::move(s)))};
   }
   static Valor logico(bool b) { return Valor{Variante(std::in_place_index<3>, b)}; }
 
@@ -39,9 +55,11 @@ struct Valor {
   const double* como_real() const { return std::get_if<1>(&v); }
   const std::string* como_cadena() const {
     const Texto* t = std::get_if<2>(&v);
-    return t ? t->get() : nullptr;
+    return t ? &(*t)->bytes() : nullptr;
   }
   const bool* como_logico() const { return std::get_if<3>(&v); }
+  // The characters (code points) of a Cadena, counted once per text; 0 for other types.
+  std::size_t letras() const;
 
   // The value of an Entero or Real as a float (an Entero goes to the nearest
   // float); 0 for other types.
@@ -56,10 +74,76 @@ struct Valor {
   friend bool operator==(const Valor& a, const Valor& b);
 };
 
+// A snapshot of an array's elements for the driver: it shares the pieces of
+// the live array as they were when it was taken (see Elementos) and never
+// changes, so another thread may read it while the run goes on. Element texts
+// are made only for the elements asked for.
+class ElementosVisibles {
+ public:
+  using Trozo = std::vector<std::optional<Valor>>;
+  using Lista = std::vector<std::shared_ptr<const Trozo>>;
+  static constexpr std::size_t TROZO = 1024;   // elements per piece
+
+  ElementosVisibles() = default;
+  // A snapshot of these values (for drivers and tests that build one).
+  ElementosVisibles(std::vector<std::optional<Valor>> valores);
+  ElementosVisibles(std::shared_ptr<const Lista> lista, std::size_t n) : lista_(std::move(lista)), n_(n) {}
+
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const std::optional<Valor>& valor(std::size_t i) const { return (*(*lista_)[i / TROZO])[i % TROZO]; }
+  bool tiene_valor(std::size_t i) const { return valor(i).has_value(); }
+  // Valor::texto_depuracion of element i, or none when it has no value.
+  std::optional<std::string> operator[](std::size_t i) const;
+  // The text of every element, in order.
+  std::vector<std::optional<std::string>> textos() const;
+  // Whether both share the same pieces (then they are equal without looking).
+  bool mismas_piezas(const ElementosVisibles& o) const { return lista_ == o.lista_ && n_ == o.n_; }
+
+  friend bool operator==(const ElementosVisibles& a, const ElementosVisibles& b);
+
+ private:
+  std::shared_ptr<const Lista> lista_;
+  std::size_t n_ = 0;
+};
+
+// The elements of an array on the interpreter thread, kept in pieces of
+// ElementosVisibles::TROZO elements. A snapshot shares the pieces and their
+// list as they are; a later change copies only the list (once per snapshot)
+// and the piece it touches, so a stop costs the same whatever the size of the
+// arrays that did not change. A piece is changed in place only while no
+// snapshot has seen it: that is known from the number of snapshots taken, never
+// from the reference counts another thread moves.
+class Elementos {
+ public:
+  explicit Elementos(std::size_t n);
+
+  std::size_t size() const { return n_; }
+  const std::optional<Valor>& operator[](std::size_t i) const {
+    return (*(*lista_)[i / ElementosVisibles::TROZO])[i % ElementosVisibles::TROZO];
+  }
+  // Puts x at i and gives back what was there.
+  std::optional<Valor> poner(std::size_t i, std::optional<Valor> x);
+  // The bytes of the texts the elements hold.
+  std::size_t bytes_textos() const { return bytes_textos_; }
+  // A snapshot of the elements as they are now.
+  ElementosVisibles instantanea();
+
+ private:
+  using Lista = ElementosVisibles::Lista;
+  std::shared_ptr<Lista> lista_;
+  // By piece: the snapshot count when it became this array's own; a piece
+  // whose mark differs from instantaneas_ may be seen by a snapshot.
+  std::vector<std::uint64_t> marcas_;
+  std::uint64_t instantaneas_ = 0;
+  bool lista_vista_ = false;
+  std::size_t n_ = 0;
+  std::size_t bytes_textos_ = 0;
+};
+
 // What a variable holds once it has a value: a scalar, or a shared array.
 // Copying a Dato (clone) duplicates a scalar and shares an array.
 struct Dato {
-  using Elementos = std::vector<std::optional<Valor>>;
   using Arreglo = std::shared_ptr<Elementos>;
   std::variant<Valor, Arreglo> v;
 

@@ -7,7 +7,7 @@ using namespace tesmora;
 namespace {
 const TablaValores TABLA{
     {"x", {"3", {}}},
-    {"a", {"?", {"5", std::nullopt, "7"}}},
+    {"a", {"?", ElementosVisibles({Valor::entero(5), std::nullopt, Valor::entero(7)})}},
     {"s", {"\"hola\"", {}}},
     {"ñu", {"1.5", {}}},
     {"v", {"?", {}}},

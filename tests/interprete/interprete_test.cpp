@@ -170,7 +170,7 @@ TEST(Bloques, TrazasConSusTextosExactos) {
   ASSERT_EQ(vars.size(), 2u);
   EXPECT_EQ(vars[1].nombre, "r");
   EXPECT_EQ(vars[1].valor, "[2]");
-  EXPECT_EQ(vars[1].elementos, (std::vector<std::optional<std::string>>{"3.0", "2.5"}));
+  EXPECT_EQ(vars[1].elementos.textos(), (std::vector<std::optional<std::string>>{"3.0", "2.5"}));
 }
 
 TEST(Bloques, ParaConPasoRealEnVariableEnteraNoAvanza) {

@@ -171,15 +171,15 @@ TEST(Variables, MarcasDeCambio) {
   // Arrays: one element changed, an element lost its value, the size changed.
   VariableVisible a = var("v", "[3]");
   a.es_arreglo = true;
-  a.elementos = {"1", std::nullopt, "3"};
+  a.elementos = ElementosVisibles({Valor::entero(1), std::nullopt, Valor::entero(3)});
   VariableVisible b = a;
-  b.elementos[1] = "9";
+  b.elementos = ElementosVisibles({Valor::entero(1), Valor::entero(9), Valor::entero(3)});
   const std::vector<MarcoLlamadaVisible> con_arreglo = {marco("Main", 1, {a})};
   const ValoresPrevios previos = valores_previos(con_arreglo);
   EXPECT_FALSE(variable_cambio(previos, true, 1, a));
   EXPECT_TRUE(variable_cambio(previos, true, 1, b));
   b = a;
-  b.elementos.push_back(std::nullopt);
+  b.elementos = ElementosVisibles({Valor::entero(1), std::nullopt, Valor::entero(3), std::nullopt});
   EXPECT_TRUE(variable_cambio(previos, true, 1, b));
   EXPECT_TRUE(cambios_marco_actual({}, {}).empty());
 }
