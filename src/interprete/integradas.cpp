@@ -35,8 +35,9 @@ Resultado<std::int64_t> entero(Args a, std::size_t i, std::string_view funcion) 
   if (const auto* e = a[i].como_entero()) return *e;
   return requiere(funcion, "un Entero");
 }
-Resultado<std::string> cadena(Args a, std::size_t i, std::string_view funcion) {
-  if (const auto* s = a[i].como_cadena()) return *s;
+// The argument's text itself, shared with the value: never copied.
+Resultado<const std::string*> cadena(Args a, std::size_t i, std::string_view funcion) {
+  if (const auto* s = a[i].como_cadena()) return s;
   return requiere(funcion, "una Cadena");
 }
 
@@ -97,7 +98,7 @@ Resultado<Valor> f_pi(Args, double) { return Valor::real(std::numbers::pi); }
 Resultado<Valor> f_len(Args a, double) {
   auto s = cadena(a, 0, "len");
   if (!s) return ErrorTexto{s.error()};
-  return Valor::entero(static_cast<std::int64_t>(texto::contar(*s)));
+  return Valor::entero(static_cast<std::int64_t>(a[0].letras()));
 }
 
 Resultado<Valor> f_char(Args a, double) {
@@ -105,10 +106,10 @@ Resultado<Valor> f_char(Args a, double) {
   if (!s) return ErrorTexto{s.error()};
   auto i = entero(a, 1, "char");
   if (!i) return ErrorTexto{i.error()};
-  const std::size_t n = texto::contar(*s);
+  const std::size_t n = a[0].letras();
   if (*i < 0 || static_cast<std::uint64_t>(*i) >= n)
     return ErrorTexto{"char: índice " + std::to_string(*i) + " fuera de rango"};
-  return Valor::cadena(texto::subcadena(*s, static_cast<std::size_t>(*i), 1));
+  return Valor::cadena(texto::subcadena(**s, static_cast<std::size_t>(*i), 1));
 }
 
 Resultado<Valor> f_substring(Args a, double) {
@@ -120,19 +121,19 @@ Resultado<Valor> f_substring(Args a, double) {
   if (!longitud) return ErrorTexto{longitud.error()};
   const auto desde = static_cast<std::size_t>(std::max<std::int64_t>(*inicio, 0));
   const auto cuantos = static_cast<std::size_t>(std::max<std::int64_t>(*longitud, 0));
-  return Valor::cadena(texto::subcadena(*s, desde, cuantos));
+  return Valor::cadena(texto::subcadena(**s, desde, cuantos));
 }
 
 Resultado<Valor> f_upper(Args a, double) {
   auto s = cadena(a, 0, "upper");
   if (!s) return ErrorTexto{s.error()};
-  return Valor::cadena(texto::mayusculas(*s));
+  return Valor::cadena(texto::mayusculas(**s));
 }
 
 Resultado<Valor> f_lower(Args a, double) {
   auto s = cadena(a, 0, "lower");
   if (!s) return ErrorTexto{s.error()};
-  return Valor::cadena(texto::minusculas(*s));
+  return Valor::cadena(texto::minusculas(**s));
 }
 
 Resultado<Valor> f_tochar(Args a, double) {
@@ -146,9 +147,9 @@ Resultado<Valor> f_tochar(Args a, double) {
 Resultado<Valor> f_tocode(Args a, double) {
   auto s = cadena(a, 0, "tocode");
   if (!s) return ErrorTexto{s.error()};
-  if (s->empty()) return requiere("tocode", "una cadena no vacía");
+  if ((*s)->empty()) return requiere("tocode", "una cadena no vacía");
   std::size_t pos = 0;
-  return Valor::entero(static_cast<std::int64_t>(texto::siguiente(*s, pos)));
+  return Valor::entero(static_cast<std::int64_t>(texto::siguiente(**s, pos)));
 }
 
 Resultado<Valor> f_tostring(Args a, double) { return Valor::cadena(a[0].a_texto()); }
