@@ -99,7 +99,9 @@ BENCHMARK_CAPTURE(correr_carga, cadena_concatenada, cargas::cadena_concatenada)
 BENCHMARK_CAPTURE(correr_carga, burbuja, cargas::burbuja)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Main holds an array of 1,000,000 elements and passes it to 40 array
-// parameters of F at once: the frames and their snapshots share the one array.
+// parameters of F at once, and F stops at an input left unanswered, so that
+// the result lists F's 40 parameters: the frames and their snapshots share
+// the one array.
 Programa arreglo_en_cuarenta_parametros() {
   using namespace cargas;
   std::vector<Param> params;
@@ -112,7 +114,7 @@ Programa arreglo_en_cuarenta_parametros() {
       "Cuarenta parámetros",
       {funcion_carga("Main", {bloque_con(ContenidoBloque::Declarar{"a", TipoDato::Entero, true, "1000000"}),
                               bloque_con(ContenidoBloque::Llamar{"F", argumentos})}),
-       funcion_carga("F", {bloque_asignar("p0[0]", "1"), bloque_asignar("p39[1]", "2")}, std::move(params))});
+       funcion_carga("F", {bloque_asignar("p0[0]", "1"), bloque_entrada("p39[1]", "", true)}, std::move(params))});
 }
 BENCHMARK_CAPTURE(correr_carga, arreglo_en_cuarenta_parametros, arreglo_en_cuarenta_parametros)
     ->Unit(benchmark::kMillisecond)
@@ -179,7 +181,7 @@ void BM_RespuestasConArregloGrande(benchmark::State& estado) {
     if (r.estado != "terminado") estado.SkipWithError("la ejecución no terminó");
   }
 }
-BENCHMARK(BM_RespuestasConArregloGrande)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RespuestasConArregloGrande)->Arg(1000)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A loop over three scalar variables run until the step limit of 1,000,000
 // steps straight through the run driver (no JSON result).

@@ -34,6 +34,8 @@ Ejecutado<Valor> concatenar(const Valor& a, const Valor& b) {
 namespace {
 
 const std::string PASO_UNO = "1";
+// Bytes of a text value kept in a block's latest result.
+constexpr std::size_t LARGO_RESULTADO = 1024;
 const char* const FLECHA = "  ⇒  ";
 
 std::string_view verdad(bool b) { return b ? "Verdadero" : "Falso"; }
@@ -217,11 +219,17 @@ std::string Interprete::texto_registro(const RegistroDatos& r) const {
   return t;
 }
 
-void Interprete::texto_registro_en(const RegistroDatos& r, std::string& t) const {
+void Interprete::texto_registro_en(const RegistroDatos& r, std::string& t, std::size_t tope) const {
   t.clear();
   const auto* b = static_cast<const Bloque*>(r.fuente);
   auto valor = [&] {
-    if (const std::string* c = r.valor.como_cadena()) {
+    if (const std::string* c = r.valor.como_cadena(); c && c->size() > tope) {
+      std::size_t corte = tope;
+      while (corte > 0 && (static_cast<unsigned char>((*c)[corte]) & 0xC0) == 0x80) --corte;
+      t += '"';
+      t.append(*c, 0, corte);
+      t += "…";
+    } else if (const std::string* c = r.valor.como_cadena()) {
       t.reserve(t.size() + c->size() + 2);
       t += '"';
       t += *c;
@@ -348,8 +356,15 @@ evento::Lote Interprete::cerrar_lote() {
   for (std::uint32_t b : con_resultado_) {
     con_ultimo_[b] = 0;
     RegistroDatos& r = ultimos_[b];
-    texto_registro_en(r, borrador_);
-    const std::size_t flecha = borrador_.find("⇒");
+    // Only the start of a long result is kept: the canvas shows it cut much
+    // shorter, and a block's result is not counted against the budget.
+    texto_registro_en(r, borrador_, LARGO_RESULTADO);
+    std::size_t flecha = borrador_.find("⇒");
+    if (flecha == std::string::npos) {
+      // The arrow of a return's record came from the part of the value cut away.
+      texto_registro_en(r, borrador_);
+      flecha = borrador_.find("⇒");
+    }
     evento::ResultadoLote resultado;
     resultado.bloque = b;
     resultado.paso = r.paso;

@@ -172,7 +172,12 @@ Ejecutado<Valor> Interprete::evaluar(const Expresion& e) {
       if (n.entero) return Valor::entero(real_a_entero(n.valor));
       return Valor::real(n.valor);
     }
-    case 1: return Valor::cadena(std::get<Expresion::Texto>(e.v).texto);
+    case 1: {
+      // A literal is held to the same length as any text the run makes.
+      const std::string& t = std::get<Expresion::Texto>(e.v).texto;
+      if (t.size() > LIMITE_BYTES_TEXTO) return fallo(SIN_MEMORIA);
+      return Valor::cadena(t);
+    }
     case 2: return Valor::logico(std::get<Expresion::Logico>(e.v).valor);
     case 3: {  // Variable
       auto var = buscar_variable(marcos, std::get<Expresion::Variable>(e.v).nombre);

@@ -173,6 +173,7 @@ class Interprete {
 
   // Calls.
   Ejecutado<std::vector<Dato>> asignar_argumentos(std::size_t funcion, const std::vector<Expresion>& argumentos);
+  // `datos` are already counted against the budget by whoever made them.
   Ejecutado<std::optional<Dato>> llamar_funcion(std::size_t funcion, std::vector<Dato> datos);
   Ejecutado<Valor> pedir_valor(std::uint32_t bloque, const std::string& etiqueta, TipoDato tipo,
                                const std::string& mensaje);
@@ -210,9 +211,12 @@ class Interprete {
   // The same into `destino`, reusing what it already holds.
   void marcos_visibles_en(std::vector<MarcoLlamadaVisible>& destino) const;
 
-  // The text of a trace record.
+  // The text of a trace record. With a `tope`, a text value longer than that
+  // many bytes is written cut there (at a character boundary) and ended with
+  // "…" instead of its closing quote.
   std::string texto_registro(const RegistroDatos& r) const;
-  void texto_registro_en(const RegistroDatos& r, std::string& destino) const;
+  void texto_registro_en(const RegistroDatos& r, std::string& destino,
+                         std::size_t tope = std::string::npos) const;
 
  private:
   std::vector<std::string> ids_;

@@ -19,6 +19,17 @@ Ejecutado<std::vector<Dato>> Interprete::asignar_argumentos(std::size_t k, const
     return fallo("'" + f.name + "' espera " + std::to_string(f.params.size()) + " argumento(s) pero recibió " +
                  std::to_string(argumentos.size()));
   }
+  // Each value is counted as it is made: the values of a call being prepared
+  // are held together before any of them reaches a parameter. Should the
+  // call not be made, they are given back.
+  struct Contados {
+    CuentaMemoria& memoria;
+    std::size_t bytes = 0;
+    bool entregados = false;
+    ~Contados() {
+      if (!entregados) memoria.devolver(bytes);
+    }
+  } contados{memoria};
   std::vector<Dato> datos;
   datos.reserve(argumentos.size());
   for (std::size_t i = 0; i < argumentos.size(); ++i) {
@@ -38,9 +49,13 @@ Ejecutado<std::vector<Dato>> Interprete::asignar_argumentos(std::size_t k, const
     } else {
       auto x = evaluar(argumentos[i]);
       if (!x) return std::move(x).fallo();
+      const std::size_t bytes = bytes_de(*x);
+      memoria.tomar(bytes);
+      contados.bytes += bytes;
       datos.push_back(Dato::escalar(std::move(*x)));
     }
   }
+  contados.entregados = true;
   return datos;
 }
 
@@ -61,9 +76,11 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
     v.tipo = p.type;
     v.es_arreglo = p.isArray;
     if (Valor* x = escalar_de(datos[i])) {
+      // Counted when it was made (see asignar_argumentos); a conversion may change its size.
+      const std::size_t antes = bytes_de(*x);
       auto convertido = ajustar_a_tipo(std::move(*x), p.type, [&] { return "el parámetro '" + p.name + "'"; });
       if (!convertido) return std::move(convertido).fallo();
-      memoria.tomar(bytes_de(*convertido));
+      memoria.cambiar(antes, bytes_de(*convertido));
       v.contenido = Dato::escalar(std::move(*convertido));
     } else {
       v.contenido = std::move(datos[i]);
@@ -152,6 +169,7 @@ Falla correr(Interprete& it, const std::optional<IdBloque>& solo_funcion) {
       auto v = it.pedir_valor(inicio, p.name, p.type, "Parámetro " + p.name + " de " + f.name);
       if (!v) return std::move(v).fallo();
       argumentos += v->texto_depuracion();
+      it.memoria.tomar(bytes_de(*v));
       datos.push_back(Dato::escalar(std::move(*v)));
       continue;
     }
@@ -174,6 +192,7 @@ Falla correr(Interprete& it, const std::optional<IdBloque>& solo_funcion) {
       elementos.poner(static_cast<std::size_t>(i), std::move(*v));
     }
     argumentos += "]";
+    it.memoria.tomar(bytes_de(arreglo));
     datos.push_back(std::move(arreglo));
   }
   const std::string llamada = f.name + "(" + argumentos + ")";

@@ -82,5 +82,70 @@ TEST_F(Presupuesto, LoQueSeSueltaVuelveAlPresupuesto) {
   EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
 }
 
+TEST_F(Presupuesto, LosArgumentosDeUnaLlamadaCuentanMientrasSePreparan) {
+  // Twenty copies of a 1 MiB text are made before the call binds any: the
+  // budget sees them as they are made, before the last argument's own error.
+  std::vector<Param> params;
+  std::string argumentos;
+  for (int i = 0; i < 20; ++i) {
+    params.push_back(Param{"c" + std::to_string(i), TipoDato::Cadena, false});
+    argumentos += (i ? ", s & \"" : "s & \"") + std::to_string(i) + "\"";
+  }
+  params.push_back(Param{"n", TipoDato::Entero, false});
+  argumentos += ", 1 div 0";
+  Bloque llamada = llamar("G", argumentos);
+  const std::string id = llamada.id;
+  Programa p = programa({funcion("Main", {declarar("s", TipoDato::Cadena), declarar("i"), asignar("s", "\"x\""),
+                                          para("i", "1", "20", "1", {asignar("s", "s & s")}), std::move(llamada)}),
+                         funcion("G", {}, std::move(params))});
+  sin_memoria_en(correr(p), id);
+
+  // Arguments that fit are given back when the call ends: calls in a loop go on.
+  Programa q = programa({funcion("Main", {declarar("s", TipoDato::Cadena), declarar("i"), asignar("s", "\"x\""),
+                                          para("i", "1", "20", "1", {asignar("s", "s & s")}),
+                                          para("i", "1", "50", "1", {llamar("H", "s & \"a\", s & \"b\"")})}),
+                         funcion("H", {}, {Param{"x", TipoDato::Cadena, false}, Param{"y", TipoDato::Cadena, false}})});
+  const SesionEjecucion s = correr(q);
+  EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+}
+
+TEST_F(Presupuesto, UnLiteralMasLargoQueElMayorTextoSeRechaza) {
+  fijar_presupuesto_memoria(0);
+  const std::size_t mayor = std::size_t{1} << 24;
+  for (const auto& [largo, rechazado] : {std::pair{mayor, false}, std::pair{mayor + 1, true}}) {
+    Bloque salida = escribir("\"" + std::string(largo, 'x') + "\"");
+    const std::string id = salida.id;
+    const SesionEjecucion s = correr(programa({std::move(salida)}));
+    if (rechazado) {
+      sin_memoria_en(s, id);
+    } else {
+      EXPECT_EQ(s.estado, EstadoSesion::Terminada) << largo;
+      ASSERT_FALSE(s.consola.empty());
+      EXPECT_EQ(s.consola[0].texto.size(), largo);
+    }
+  }
+}
+
+TEST_F(Presupuesto, ElUltimoResultadoDeUnBloqueGuardaSoloSuPrincipio) {
+  // 200 blocks each showing a 128 KiB text as their latest result would hold
+  // 25 MiB outside the budget; each keeps only the start the canvas shows.
+  // (The trace's texts of those blocks count: the budget is raised for them.)
+  fijar_presupuesto_memoria(std::size_t{64} << 20);
+  ListaBloques main = {declarar("s, t", TipoDato::Cadena), declarar("i"), asignar("s", "\"ñ\""),
+                       para("i", "1", "16", "1", {asignar("s", "s & s")})};
+  for (int i = 0; i < 200; ++i) main.push_back(asignar("t", "s"));
+  const std::string ultimo = main.back().id;
+  const SesionEjecucion s = correr(programa(std::move(main)));
+  ASSERT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+  std::size_t total = 0;
+  for (const auto& [id, r] : s.ultimo_resultado) total += r.texto.size();
+  EXPECT_LT(total, std::size_t{1} << 20);
+  const std::string& t = s.ultimo_resultado.at(ultimo).texto;
+  EXPECT_EQ(t.substr(0, 5), "\"ññ");
+  EXPECT_EQ(t.substr(t.size() - 3), "…");
+  // Cut between characters: "ñ" takes two bytes.
+  EXPECT_EQ((t.size() - 1 - 3) % 2, 0u);
+}
+
 }  // namespace
 }  // namespace tesmora

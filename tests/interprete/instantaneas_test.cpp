@@ -1,0 +1,96 @@
+// Snapshots of the call frames share the run's arrays: an array passed to
+// many parameters is held once, a snapshot never sees a later change, and a
+// stop costs the same whatever the size of the arrays that did not change.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ayuda.hpp"
+#include "interprete/memoria.hpp"
+#include "interprete/valor.hpp"
+
+namespace tesmora {
+namespace {
+
+using namespace prueba;
+
+TEST(Elementos, UnaInstantaneaNoVeLosCambiosPosteriores) {
+  // Three pieces and a bit; changes land in the first and the last piece.
+  const std::size_t n = 3 * ElementosVisibles::TROZO + 5;
+  Elementos e(n);
+  e.poner(0, Valor::entero(1));
+  e.poner(n - 1, Valor::cadena("fin"));
+  const ElementosVisibles antes = e.instantanea();
+  // Nothing changed since: the next snapshot is the same one.
+  EXPECT_TRUE(e.instantanea().mismas_piezas(antes));
+
+  EXPECT_EQ(e.poner(0, Valor::entero(2)), Valor::entero(1));
+  e.poner(1, Valor::entero(3));
+  e.poner(n - 1, std::nullopt);
+  EXPECT_EQ(antes[0], "1");
+  EXPECT_EQ(antes[1], std::nullopt);
+  EXPECT_EQ(antes[n - 1], "\"fin\"");
+  EXPECT_EQ(antes.size(), n);
+
+  const ElementosVisibles despues = e.instantanea();
+  EXPECT_EQ(despues[0], "2");
+  EXPECT_EQ(despues[1], "3");
+  EXPECT_EQ(despues[n - 1], std::nullopt);
+  EXPECT_FALSE(despues == antes);
+  // A change after this snapshot again leaves it alone, in a piece already copied once.
+  e.poner(1, Valor::entero(4));
+  EXPECT_EQ(despues[1], "3");
+  EXPECT_EQ(e[1], Valor::entero(4));
+  // Equal contents in other pieces compare equal.
+  EXPECT_EQ(ElementosVisibles({Valor::entero(2), Valor::entero(4)}),
+            ElementosVisibles({Valor::entero(2), Valor::entero(4)}));
+}
+
+TEST(Elementos, CuentaLosBytesDeSusTextos) {
+  Elementos e(10);
+  e.poner(2, Valor::cadena("abcd"));
+  e.poner(3, Valor::cadena("xy"));
+  e.poner(2, Valor::entero(5));
+  EXPECT_EQ(e.bytes_textos(), 2u);
+  EXPECT_EQ(bytes_de(Dato::arreglo(10)), 10 * sizeof(std::optional<Valor>));
+}
+
+TEST(Instantaneas, ParametrosPorReferenciaCompartenElArregloDelLlamador) {
+  // F gets Main's array in two parameters; each stop's snapshot holds the
+  // one array three times, sharing it, and a step's change shows in all
+  // three while the previous stop's snapshot keeps what it saw.
+  const std::size_t n = 2 * ElementosVisibles::TROZO + 1;
+  Programa p = programa({funcion("Main", {arreglo("a", TipoDato::Entero, std::to_string(n)), asignar("a[2000]", "7"),
+                                          llamar("F", "a, a")}),
+                         funcion("F", {asignar("p[0]", "1"), asignar("q[2048]", "2"), escribir("p[2048]")},
+                                 {Param{"p", TipoDato::Entero, true}, Param{"q", TipoDato::Entero, true}})});
+  SesionEjecucion s = SesionEjecucion::iniciar(p, 1, std::nullopt);
+  // Up to the stop at F's second assignment, the first one done.
+  while (s.estado == EstadoSesion::EnPaso && !(s.marcos.size() == 2 && s.marcos[1].variables.size() == 2 &&
+                                               s.marcos[1].variables[0].elementos.tiene_valor(0)))
+    s.avanzar(1);
+  ASSERT_EQ(s.marcos.size(), 2u) << error(s);
+  const VariableVisible a = s.marcos[0].variables[0];
+  const VariableVisible pv = s.marcos[1].variables[0];
+  const VariableVisible qv = s.marcos[1].variables[1];
+  EXPECT_TRUE(pv.elementos.mismas_piezas(a.elementos));
+  EXPECT_TRUE(qv.elementos.mismas_piezas(a.elementos));
+  EXPECT_EQ(a.elementos[0], "1");
+  EXPECT_EQ(a.elementos[2000], "7");
+  EXPECT_EQ(a.valor, "[" + std::to_string(n) + "]");
+
+  s.avanzar(1);
+  ASSERT_EQ(s.marcos.size(), 2u) << error(s);
+  EXPECT_EQ(s.marcos[0].variables[0].elementos[2048], "2");
+  EXPECT_EQ(s.marcos[1].variables[0].elementos[2048], "2");
+  // What earlier snapshots saw is left as it was.
+  EXPECT_EQ(a.elementos[2048], std::nullopt);
+  EXPECT_EQ(s.marcos_previos[1].variables[1].elementos[2048], std::nullopt);
+  s.avanzar(LIMITE_PASOS);
+  EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+  ASSERT_FALSE(s.consola.empty());
+  EXPECT_EQ(s.consola[0].texto, "2");
+}
+
+}  // namespace
+}  // namespace tesmora
