@@ -46,4 +46,44 @@ void BM_ActualizarCuadro(benchmark::State& estado) {
 }
 BENCHMARK(BM_ActualizarCuadro)->Unit(benchmark::kMillisecond);
 
+// Eight steps (F10) with a frame each, the variables tab showing: Main holds
+// an array of range(0) elements and passes it to F, which makes five
+// assignments. A step costs about what it costs headless, whatever the size.
+void BM_OchoPasosConArregloGrande(benchmark::State& estado) {
+  char plantilla[] = "/tmp/tesmora-bench-XXXXXX";
+  if (!mkdtemp(plantilla)) std::abort();
+  {
+    prueba::ContextoImGui contexto;
+    EntornoApp e;
+    e.datos = std::filesystem::path(plantilla) / "datos";
+    App app(e, std::nullopt);
+    Programa p = Programa::nuevo();
+    p.title = "Arreglo grande";
+    p.functions[0].body.push_back(
+        bloque_con(ContenidoBloque::Declarar{"a", TipoDato::Entero, true, std::to_string(estado.range(0))}));
+    p.functions[0].body.push_back(bloque_con(ContenidoBloque::Llamar{"F", "a"}));
+    Funcion f;
+    f.id = nuevo_id();
+    f.name = "F";
+    f.params.push_back(Param{"v", TipoDato::Entero, true});
+    for (int i = 0; i < 5; ++i) f.body.push_back(bloque_asignar("v[" + std::to_string(i * 1000) + "]", std::to_string(i)));
+    p.functions.push_back(std::move(f));
+    app.reemplazar_programa(std::move(p), std::nullopt);
+    app.respaldo_pendiente.reset();
+    prueba::VentanaFalsa ventana;
+    for (auto _ : estado) {
+      for (int i = 0; i < 8; ++i) {
+        app.paso_adelante();
+        contexto.cuadro([&] { app.update(ventana); });
+      }
+      estado.PauseTiming();
+      app.ejecucion.reset();
+      contexto.cuadro([&] { app.update(ventana); });
+      estado.ResumeTiming();
+    }
+  }
+  std::filesystem::remove_all(plantilla);
+}
+BENCHMARK(BM_OchoPasosConArregloGrande)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -46,31 +46,40 @@ struct Celda {
   std::string completo;  // the whole text of a cut cell
 };
 
-std::vector<Celda> celdas_arreglo(const VariableVisible& v, float ancho, float* alto) {
+// The cells of the rows between `desde` and `hasta` (relative to the row's
+// top). Cells are laid out in order only until the first row below `hasta`:
+// the height of the rest is estimated from the rows laid out, so a frame costs
+// what the shown rows cost, not what the whole array would.
+std::vector<Celda> celdas_arreglo(const VariableVisible& v, float ancho, float desde, float hasta, float* alto) {
   const Letra l{Familia::Proporcional, 12.5f};
   std::vector<Celda> r;
   float x = 0, y = 0, fila = 0;
-  for (std::size_t i = 0; i < v.elementos.size(); ++i) {
+  const std::size_t n = v.elementos.size();
+  for (std::size_t i = 0; i < n; ++i) {
     Celda c;
     // A cell never runs past the row: a longer text is cut with "…" and
     // shows whole as the cell's tooltip.
     const std::string completo = texto_elemento(i, v.elementos[i]);
     c.texto = paneles::acortar(l, completo, std::max(ancho - 14, 10.0f), &c.recortado);
     if (c.recortado) c.completo = completo;
-    c.con_valor = v.elementos[i].has_value();
+    c.con_valor = v.elementos.tiene_valor(i);
     const ImVec2 m = l.medir(c.texto);
     c.tam = ImVec2(m.x + 14, m.y + 6);
     if (x > 0 && x + c.tam.x > ancho) {
       x = 0;
       y += fila + 4;
       fila = 0;
+      if (y > hasta) {
+        *alto = y / static_cast<float>(i) * static_cast<float>(n);
+        return r;
+      }
     }
     c.pos = ImVec2(x, y);
     x += c.tam.x + 4;
     fila = std::max(fila, c.tam.y);
-    r.push_back(std::move(c));
+    if (y + c.tam.y >= desde) r.push_back(std::move(c));
   }
-  *alto = r.empty() ? 0 : y + fila;
+  *alto = n == 0 ? 0 : y + fila;
   return r;
 }
 
@@ -110,8 +119,13 @@ void dibujar_variables(const MarcoLlamadaVisible& marco, float w, float opacidad
   for (const VariableVisible& v : marco.variables) {
     const bool cambio = posicion == 0 && variable_cambio(previos, hay_previos, marco.id, v);
     float alto_celdas = 0;
-    const std::vector<Celda> celdas = v.es_arreglo ? celdas_arreglo(v, w - 24, &alto_celdas) : std::vector<Celda>{};
-    const float alto = 7 + 18 + (celdas.empty() ? 0 : 4 + alto_celdas) + 7;
+    // The rows of cells the window shows, relative to the cells' top.
+    const float arriba = y + 7 + 18 + 4;
+    const std::vector<Celda> celdas =
+        v.es_arreglo ? celdas_arreglo(v, w - 24, dl->GetClipRectMin().y - arriba, dl->GetClipRectMax().y - arriba,
+                                      &alto_celdas)
+                     : std::vector<Celda>{};
+    const float alto = 7 + 18 + (v.elementos.empty() ? 0 : 4 + alto_celdas) + 7;
     const bool ultima = &v == &marco.variables.back();
     if (cambio) {
       ui::rect_relleno(dl, ImVec2(a.x, y), ImVec2(a.x + w, y + alto), RELLENO_CAMBIO(),
