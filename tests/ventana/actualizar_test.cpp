@@ -97,6 +97,47 @@ TEST(Actualizar, UnIdleNoPideRepintados) {
   EXPECT_EQ(b.ventana.repintados, std::vector<std::chrono::nanoseconds>{300ms});
 }
 
+TEST(Actualizar, UnPasoConUnArregloGrandeDibujaSoloLasCeldasVisiblesYEnReposoNoRepinta) {
+  // Main passes an array of 30,000 elements to F, stepped with F10 and the
+  // variables tab showing: the tab draws the rows it shows (drawing every
+  // cell passes what one draw list can index), and a paused run asks for no
+  // frame of its own.
+  Banco b;
+  Programa p = Programa::nuevo();
+  p.title = "Arreglo";
+  p.functions[0].body.push_back(bloque_con(ContenidoBloque::Declarar{"a", TipoDato::Entero, true, "30000"}));
+  p.functions[0].body.push_back(bloque_con(ContenidoBloque::Llamar{"F", "a"}));
+  Funcion f;
+  f.id = nuevo_id();
+  f.name = "F";
+  f.params.push_back(Param{"v", TipoDato::Entero, true});
+  for (int i = 0; i < 5; ++i) f.body.push_back(bloque_asignar("v[" + std::to_string(i) + "]", std::to_string(i)));
+  p.functions.push_back(std::move(f));
+  b.app->reemplazar_programa(p, std::nullopt);
+  b.app->ajustes.consola_min = true;
+  b.cuadro();
+  b.teclas({GLFW_KEY_F6});
+  auto tercero_puesto = [&] {
+    const auto& m = b.app->ejecucion->marcos;
+    return m.size() == 2 && !m[1].variables.empty() && m[1].variables[0].elementos.size() > 2 &&
+           m[1].variables[0].elementos.tiene_valor(2);
+  };
+  for (int i = 0; i < 12 && b.app->ejecucion && !tercero_puesto(); ++i) b.teclas({GLFW_KEY_F10});
+  ASSERT_TRUE(b.app->ejecucion);
+  ASSERT_EQ(b.app->ejecucion->marcos.size(), 2u);
+  EXPECT_EQ(b.app->ejecucion->marcos[1].variables[0].elementos[2], "2");
+  EXPECT_EQ(b.app->pestana_derecha, PestanaDerecha::Variables);
+  b.avanzar(5s);
+  b.cuadro();
+  b.ventana.repintados.clear();
+  b.cuadro();
+  EXPECT_TRUE(b.ventana.repintados.empty());
+  int vertices = 0;
+  const ImDrawData* dibujo = ImGui::GetDrawData();
+  for (int i = 0; i < dibujo->CmdListsCount; ++i) vertices = std::max(vertices, dibujo->CmdLists[i]->VtxBuffer.Size);
+  EXPECT_LT(vertices, 1 << 15);
+}
+
 TEST(Atajos, EdicionZoomYVista) {
   Banco b;
   b.app->reemplazar_programa(programa_corto(), std::nullopt);
