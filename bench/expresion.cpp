@@ -18,7 +18,7 @@ static void BM_AnalizarLlamada(benchmark::State& estado) {
 BENCHMARK(BM_AnalizarLlamada);
 
 static void BM_SustituirValores(benchmark::State& estado) {
-  const TablaValores tabla{{"suma", {"12", {}}}, {"i", {"2", {}}}, {"a", {"?", {"1", "2", "3"}}}};
+  const TablaValores tabla{{"suma", {"12", {}}}, {"i", {"2", {}}}, {"a", {"?", ElementosVisibles({Valor::entero(1), Valor::entero(2), Valor::entero(3)})}}};
   for (auto _ : estado) benchmark::DoNotOptimize(sustituir_valores("(suma + a[i]) mod 10 >= límite", tabla));
 }
 BENCHMARK(BM_SustituirValores);

@@ -173,7 +173,7 @@ TEST(Valor, InterpretarEntrada) {
 TEST(Valor, DatoCompartido) {
   Dato a = Dato::arreglo(3);
   Dato b = a.clone();
-  (*b.como_arreglo())[1] = Valor::entero(9);
+  b.como_arreglo()->poner(1, Valor::entero(9));
   ASSERT_TRUE((*a.como_arreglo())[1].has_value());
   EXPECT_EQ(*(*a.como_arreglo())[1], Valor::entero(9));
   EXPECT_FALSE((*a.como_arreglo())[0].has_value());
