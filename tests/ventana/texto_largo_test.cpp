@@ -228,7 +228,8 @@ TEST(TextoLargo, CadaPanelMuestraElFinalDeUnTextoLargoSinAbortar) {
          corrida_vacia(app);
          app.pestana_derecha = PestanaDerecha::Variables;
          VariableVisible s{"s", {}, inicio + largo(20'000), false, TipoDato::Cadena};
-         VariableVisible a{"a", {inicio + largo(20'000), std::nullopt}, "[2]", true, TipoDato::Cadena};
+         VariableVisible a{"a", ElementosVisibles({Valor::cadena(inicio + largo(20'000)), std::nullopt}), "[2]", true,
+                           TipoDato::Cadena};
          app.ejecucion->marcos = {MarcoLlamadaVisible{"Main", {s, a}, 1}};
        },
        // Both cut with "…": their beginnings show, twice.
