@@ -48,10 +48,13 @@ void fila_estado(float ancho, const std::optional<std::string>& mensaje, float a
   botones();
 }
 
-// A text field bound to a member, with keyboard focus on the first frame.
-void campo(const char* etiqueta, std::string& texto, bool foco) {
+// A text field bound to a member, with keyboard focus on the first frame;
+// gives the field's toolkit id.
+ImGuiID campo(const char* etiqueta, std::string& texto, bool foco) {
+  const std::string id = std::string("##") + etiqueta;
   if (foco) ImGui::SetKeyboardFocusHere();
-  campo_texto_dialogo((std::string("##") + etiqueta).c_str(), texto, etiqueta, "", 16.0f);
+  campo_texto_dialogo(id.c_str(), texto, etiqueta, "", 16.0f);
+  return ImGui::GetID(id.c_str());
 }
 
 void casilla(const char* etiqueta, bool& valor) {
@@ -80,8 +83,8 @@ void campos_bloque(C& c, bool primera, const std::vector<std::string>& nombres,
     dibujar_campo_expresion("Expresión", a->expr, nombres, false);
   } else if (auto* e = c.como<C::Entrada>()) {
     dibujar_etiqueta_campo("Variable destino", "donde se guarda el dato");
-    campo("Variable destino", e->target, primera);
-    if (!nombres.empty()) dibujar_nombres_elegibles(nombres, e->target);
+    const ImGuiID destino = campo("Variable destino", e->target, primera);
+    if (!nombres.empty()) dibujar_nombres_elegibles(nombres, e->target, destino);
     dibujar_etiqueta_campo("Mensaje para el usuario", "opcional, ej. ¿Cuál es tu edad?");
     campo_texto_dialogo("##mensaje", e->prompt, "Mensaje para el usuario", "", 16.0f);
     espacio(4);
@@ -248,7 +251,7 @@ void cuerpo_dialogo_funcion(float ancho, bool es_main, Funcion& copia, const std
     if (copia.returnType != TipoRetorno::Ninguno) {
       dibujar_etiqueta_campo("Variable de retorno", "se declara dentro de la función");
       campo_texto_dialogo("##retorno", copia.returnVar, "Variable de retorno", "", 16.0f, w);
-      dibujar_nombres_elegibles(nombres, copia.returnVar, false);
+      dibujar_nombres_elegibles(nombres, copia.returnVar, ImGui::GetID("##retorno"), false);
     }
   }
   ImGui::PopItemWidth();

@@ -53,11 +53,13 @@ bool boton_cerrar_dialogo();
 // The label at the left, the hint ending at the row's right edge.
 void dibujar_etiqueta_campo(std::string_view etiqueta, std::string_view pista);
 // A single-line field for an expression, then buttons for the first 14
-// names that append the name to the text.
+// names that append the name to the text and give the field the keyboard back.
 void dibujar_campo_expresion(std::string_view etiqueta, std::string& texto, const std::vector<std::string>& nombres,
                              bool pedir_foco);
-// A wrapping row with a button per name that replaces the target text.
-void dibujar_nombres_elegibles(const std::vector<std::string>& nombres, std::string& destino, bool juntos = true);
+// A wrapping row with a button per name that replaces the target text and
+// gives the keyboard back to its field (`campo`, the field's toolkit id).
+void dibujar_nombres_elegibles(const std::vector<std::string>& nombres, std::string& destino, ImGuiID campo,
+                               bool juntos = true);
 // "Entero", "Real", "Cadena", "Lógico"; the current one highlighted.
 void dibujar_selector_tipo(TipoDato& tipo);
 // "Ninguno", "Entero", "Real", "Cadena", "Lógico".

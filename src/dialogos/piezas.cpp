@@ -126,26 +126,31 @@ void dibujar_etiqueta_campo(std::string_view etiqueta, std::string_view pista) {
 void dibujar_campo_expresion(std::string_view etiqueta, std::string& texto, const std::vector<std::string>& nombres,
                              bool pedir_foco) {
   const std::string id = "##" + std::string(etiqueta);
+  const ImGuiID campo = ImGui::GetID(id.c_str());
   if (pedir_foco) ImGui::SetKeyboardFocusHere();
   campo_texto_dialogo(id.c_str(), texto, etiqueta, "", 16.0f);
   if (nombres.empty()) return;
   ImGui::PushID(id.c_str());
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 4));
   fila_envolvente(nombres, std::min(nombres.size(), MAX_BOTONES_NOMBRE), [&](std::size_t i) {
-    // The field may still hold the keyboard: let it read the new text.
+    // The field may still hold the keyboard: let it read the new text when
+    // it takes the keyboard back.
     ImGui::ClearActiveID();
     anadir_nombre(texto, nombres[i]);
+    devolver_teclado(campo);
   });
   ImGui::PopStyleVar();
   ImGui::PopID();
 }
 
-void dibujar_nombres_elegibles(const std::vector<std::string>& nombres, std::string& destino, bool juntos) {
+void dibujar_nombres_elegibles(const std::vector<std::string>& nombres, std::string& destino, ImGuiID campo,
+                               bool juntos) {
   ImGui::PushID("elegibles");
   if (juntos) ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 4));
   fila_envolvente(nombres, nombres.size(), [&](std::size_t i) {
     ImGui::ClearActiveID();
     destino = nombres[i];
+    devolver_teclado(campo);
   });
   if (juntos) ImGui::PopStyleVar();
   ImGui::PopID();

@@ -164,9 +164,42 @@ ui::Respuesta dibujar_boton_icono(std::string_view glifo, std::string_view ayuda
   return r;
 }
 
+namespace {
+
+// The key, in the window's toolkit storage, of a field's request to take the
+// keyboard back: -1 until the field asks for the focus, then the last frame
+// on which it may still arrive; 0 for none.
+ImGuiID clave_devolver(ImGuiID campo) { return ImHashStr("devolver-teclado", 0, campo); }
+
+// Puts the text cursor at the end of the text, nothing selected.
+int cursor_al_final(ImGuiInputTextCallbackData* datos) {
+  datos->CursorPos = datos->SelectionStart = datos->SelectionEnd = datos->BufTextLen;
+  return 0;
+}
+
+}  // namespace
+
+void devolver_teclado(ImGuiID campo) { ImGui::GetStateStorage()->SetInt(clave_devolver(campo), -1); }
+
 ui::Respuesta editor_campo_texto(std::string_view id, std::string& texto, std::string_view pista, float tamano) {
   const std::string id_txt(id);
   const std::string pista_txt(pista);
+  const ImGuiID clave = clave_devolver(ImGui::GetID(id_txt.c_str()));
+  ImGuiStorage* guardado = ImGui::GetStateStorage();
+  // A request made on an earlier frame: the focus lands on the next frame,
+  // then the cursor goes to the end on the frame the field takes the keyboard.
+  const int antes = guardado->GetInt(clave, 0);
+  int hasta = antes;
+  if (hasta == -1) {
+    if (ui::deshabilitado()) {
+      hasta = 0;
+    } else {
+      ImGui::SetKeyboardFocusHere();
+      hasta = ImGui::GetFrameCount() + 2;
+    }
+  }
+  const bool devolver = hasta > 0 && ImGui::GetFrameCount() <= hasta;
+  if ((devolver ? hasta : 0) != antes) guardado->SetInt(clave, devolver ? hasta : 0);
   empujar_fuente(Familia::Proporcional, tamano);
   ImGui::PushStyleColor(ImGuiCol_FrameBg, fondo());
   ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, fondo());
@@ -176,7 +209,10 @@ ui::Respuesta editor_campo_texto(std::string_view id, std::string& texto, std::s
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 8));
   ImGui::SetNextItemWidth(-FLT_MIN);
-  const bool cambio = ImGui::InputTextWithHint(id_txt.c_str(), pista_txt.c_str(), &texto);
+  const bool cambio = ImGui::InputTextWithHint(id_txt.c_str(), pista_txt.c_str(), &texto,
+                                               devolver ? ImGuiInputTextFlags_CallbackAlways : 0,
+                                               devolver ? cursor_al_final : nullptr);
+  if (devolver && ImGui::IsItemActive()) guardado->SetInt(clave, 0);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(4);
   ImGui::PopFont();

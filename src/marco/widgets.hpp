@@ -43,6 +43,10 @@ ui::Respuesta dibujar_boton_icono(std::string_view glifo, std::string_view ayuda
 // is `nombre`, else the tooltip. Typing changes `texto` in the same frame.
 ui::Respuesta dibujar_campo_texto(std::string_view id, std::string& texto, std::string_view ayuda,
                                   std::string_view pista, float tamano, std::string_view nombre = {});
+// Gives the keyboard back to the text field `campo` (its toolkit id, hashed in
+// the current id scope of the same window) when it is next drawn, the text
+// cursor at the end of its text: for buttons that change a field's text.
+void devolver_teclado(ImGuiID campo);
 // The styled editor itself (the field's inner step).
 ui::Respuesta editor_campo_texto(std::string_view id, std::string& texto, std::string_view pista, float tamano);
 

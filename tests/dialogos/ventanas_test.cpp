@@ -169,12 +169,52 @@ TEST(Ventanas, BotonesDeNombreAgreganOReemplazan) {
                           bloque_entrada("algo", "", true), true);
   f.asentar();
   f.mano.clic("total");
+  f.mano.cuadros(2);  // the window draws two more frames after every event: the target takes the keyboard back
   EXPECT_EQ(f.app().bloque_editado->bloque.contenido.como<C::Entrada>()->target, "total");
   f.mano.clic("Dato requerido");
   EXPECT_FALSE(f.app().bloque_editado->bloque.contenido.como<C::Entrada>()->required);
   f.mano.clic("Aceptar");
   EXPECT_EQ(f.bloque(2).contenido.como<C::Entrada>()->target, "total");
   EXPECT_FALSE(f.bloque(2).contenido.como<C::Entrada>()->required);
+}
+
+// A click on a name button gives the keyboard back to the field that took the
+// name, its cursor after the name: typing goes on there, and Tab moves on to
+// the next field.
+TEST(Ventanas, ElBotonDeNombreDevuelveElTecladoAlCampo) {
+  Fijo f;
+  ImGui::GetIO().KeyMap[ImGuiKey_Tab] = GLFW_KEY_TAB;  // as the window's platform layer maps it
+  // The window draws two more frames after every event before it waits for the next.
+  const auto clic = [&](const char* nombre) {
+    ASSERT_TRUE(f.mano.clic(nombre));
+    f.mano.cuadros(2);
+  };
+  f.app().agregar_bloque(bloque_con(C::Si{"", {}, {}}));
+  f.asentar();
+  f.mano.teclear("1 +");
+  clic("x");
+  f.mano.teclear(" > 2");
+  EXPECT_EQ(f.app().bloque_editado->bloque.contenido.como<C::Si>()->cond, "1 + x > 2");
+  f.mano.tecla(GLFW_KEY_TAB);  // a lone field keeps the keyboard
+  f.mano.teclear("!");
+  EXPECT_EQ(f.app().bloque_editado->bloque.contenido.como<C::Si>()->cond, "1 + x > 2!");
+  f.mano.clic("Cancelar");
+
+  // An input block: the name replaces the target; Tab then reaches the prompt.
+  f.app().agregar_bloque(bloque_con(C::Entrada{"", "", true}));
+  f.asentar();
+  clic("x");
+  f.mano.tecla(GLFW_KEY_TAB);
+  f.mano.teclear("Hola");
+  const C::Entrada* e = f.app().bloque_editado->bloque.contenido.como<C::Entrada>();
+  EXPECT_EQ(e->target, "x");
+  EXPECT_EQ(e->prompt, "Hola");
+  // From the prompt, a name goes to the target, and so does the typing after it.
+  clic("total");
+  f.mano.teclear("2");
+  e = f.app().bloque_editado->bloque.contenido.como<C::Entrada>();
+  EXPECT_EQ(e->target, "total2");
+  EXPECT_EQ(e->prompt, "Hola");
 }
 
 TEST(Ventanas, LlamarEligeFuncionOExplicaQueNoHay) {
@@ -216,6 +256,7 @@ TEST(Ventanas, FuncionParametrosYRetorno) {
   EXPECT_EQ(f.app().funcion_editada->funcion.returnType, TipoRetorno::Entero);
   EXPECT_TRUE(f.mano.existe("Indique la variable que se retorna"));
   f.mano.clic("p2");  // the names of the copy, its new parameters included
+  f.mano.cuadros(2);  // the window's frames after the event: the field takes the keyboard back
   EXPECT_EQ(f.app().funcion_editada->funcion.returnVar, "p2");
   f.mano.clic("Aceptar");
   EXPECT_FALSE(f.app().funcion_editada);
