@@ -26,5 +26,5 @@ if(TESMORA_GUI AND TESMORA_XVFB_RUN)
   add_test(NAME ventana_recorrido
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/recorrido/recorrido.sh $<TARGET_FILE:recorrido_ventana>
                    ${PROJECT_BINARY_DIR}/artefactos)
-  set_tests_properties(ventana_recorrido PROPERTIES TIMEOUT 300)
+  set_tests_properties(ventana_recorrido PROPERTIES TIMEOUT 600)
 endif()

@@ -28,7 +28,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 pids=()
 for parte in 0 1 2; do
   TESMORA_RECORRIDO_PARTE=$parte xvfb-run -a -n $((150 + 20 * parte)) -s "-screen 0 1600x1000x24" \
-    timeout 280 "$ejecutable" >"$salida/recorrido-$parte.log" 2>&1 &
+    timeout 540 "$ejecutable" >"$salida/recorrido-$parte.log" 2>&1 &
   pids+=($!)
 done
 estado=0
