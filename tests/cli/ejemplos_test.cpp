@@ -1,6 +1,7 @@
 // The six example programs run headless through the executable, with inputs,
 // compared whole with the expected result documents.
 #include "ejemplos/ejemplos.hpp"
+#include "exportar/pseudocodigo.hpp"
 #include "modelo/archivo.hpp"
 #include "proceso.hpp"
 
@@ -53,6 +54,26 @@ TEST(EjemplosSinVentana, ResultadosCompletos) {
     EXPECT_EQ(s.err, "");
     EXPECT_EQ(s.codigo, c.codigo);
   }
+}
+
+// The README runs the example file the repository ships: it is the built-in
+// «Hola, nombre» and gives exactly the results the README shows.
+TEST(EjemplosSinVentana, ArchivoDelRepositorio) {
+  const auto archivo = std::filesystem::path(TESMORA_FUENTES) / "ejemplos/saludo.tesmora";
+  const auto leido = leer_programa(leer_archivo(archivo));
+  ASSERT_TRUE(leido.ok());
+  EXPECT_EQ(pseudocodigo_programa(leido.valor()), pseudocodigo_programa(ejemplo_saludo()));
+
+  const auto corrida = prueba::correr({"--ejecutar", archivo.string(), "--entradas", "Ana"});
+  EXPECT_EQ(corrida.out, leer_archivo(std::filesystem::path(TESMORA_FUENTES) / "tests/cli/esperado/saludo.json"));
+  EXPECT_EQ(corrida.codigo, 0);
+  const auto sin_entradas = prueba::correr({"--ejecutar", archivo.string()});
+  EXPECT_EQ(sin_entradas.out,
+            leer_archivo(std::filesystem::path(TESMORA_FUENTES) / "tests/cli/esperado/saludo_sin_entradas.json"));
+  EXPECT_EQ(sin_entradas.codigo, 1);
+  const auto validar = prueba::correr({"--validar", archivo.string()});
+  EXPECT_NE(validar.out.find("\"valido\": true"), std::string::npos) << validar.out;
+  EXPECT_EQ(validar.codigo, 0);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ Programa programa_completo() {
 
 TEST(SvgDibujable, EjemplosYProgramaCompleto) {
   if (!hay_herramienta("xmllint") || !hay_herramienta("rsvg-convert")) {
-    GTEST_SKIP() << "faltan xmllint o rsvg-convert (scripts/instalar los instala)";
+    FAIL() << "faltan xmllint o rsvg-convert (./scripts/instalar --pruebas los instala)";
   }
   const fs::path dir = fs::path(TESMORA_COMPILACION) / "pruebas_svg";
   fs::create_directories(dir);

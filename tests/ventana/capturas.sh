@@ -5,6 +5,9 @@
 set -uo pipefail
 
 if [[ "${1:-}" != "--dentro" ]]; then
+  for herramienta in xdotool xwd convert; do
+    command -v "$herramienta" >/dev/null 2>&1 || { echo "Falta $herramienta (./scripts/instalar --pruebas lo instala)" >&2; exit 1; }
+  done
   ejecutable="$1"
   salida="$2"
   mkdir -p "$salida"
@@ -12,7 +15,7 @@ if [[ "${1:-}" != "--dentro" ]]; then
   trap 'rm -rf "$temporal"' EXIT
   export TMPDIR="$temporal" LIBGL_ALWAYS_SOFTWARE=1
   unset ANTHROPIC_API_KEY
-  timeout 600 xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" --dentro "$ejecutable" "$salida" "$temporal"
+  timeout 600 bash "$(dirname "$0")/con_xvfb.sh" 1600x1000x24 bash "$0" --dentro "$ejecutable" "$salida" "$temporal"
   exit $?
 fi
 

@@ -4,6 +4,9 @@
 set -uo pipefail
 
 if [[ "${1:-}" != "--dentro" ]]; then
+  for herramienta in xwininfo xwd convert; do
+    command -v "$herramienta" >/dev/null 2>&1 || { echo "Falta $herramienta (./scripts/instalar --pruebas lo instala)" >&2; exit 1; }
+  done
   ejecutable="$1"
   salida="$2"
   mkdir -p "$salida"
@@ -13,7 +16,7 @@ if [[ "${1:-}" != "--dentro" ]]; then
   export HOME="$temporal/home" XDG_DATA_HOME="$temporal/datos" TMPDIR="$temporal"
   export LIBGL_ALWAYS_SOFTWARE=1
   unset ANTHROPIC_API_KEY
-  timeout 200 xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" --dentro "$ejecutable" "$salida"
+  timeout 200 bash "$(dirname "$0")/con_xvfb.sh" 1600x1000x24 bash "$0" --dentro "$ejecutable" "$salida"
   exit $?
 fi
 

@@ -23,11 +23,10 @@ unset ANTHROPIC_API_KEY
 # The OpenGL driver's threads leave allocations the leak checker cannot
 # attribute (no frame pointers in the driver); leaks are the unit tests' job.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-# Three processes walk a third of the states each, each under its own server
-# (searched from a number of its own, so that they do not race for one).
+# Three processes walk a third of the states each, each under a server of its own.
 pids=()
 for parte in 0 1 2; do
-  TESMORA_RECORRIDO_PARTE=$parte xvfb-run -a -n $((150 + 20 * parte)) -s "-screen 0 1600x1000x24" \
+  TESMORA_RECORRIDO_PARTE=$parte bash "$(dirname "$0")/../con_xvfb.sh" 1600x1000x24 \
     timeout 540 "$ejecutable" >"$salida/recorrido-$parte.log" 2>&1 &
   pids+=($!)
 done
