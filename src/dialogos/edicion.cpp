@@ -66,7 +66,8 @@ void RenombrarLlamadas::operator()(Bloque& bloque) const {
           en(c.to);
           en(c.step);
         } else if constexpr (std::is_same_v<T, ContenidoBloque::Llamar>) {
-          if (texto::minusculas(c.name) == texto::minusculas(antes)) c.name = despues;
+          // The name is read trimmed, as validation and the run read it.
+          if (texto::minusculas(texto::recortar(c.name)) == texto::minusculas(antes)) c.name = despues;
           en(c.args);
         }
       },

@@ -6,6 +6,7 @@
 
 #include "interprete/integradas.hpp"
 #include "interprete/internos.hpp"
+#include "modelo/arbol.hpp"
 #include "texto/texto.hpp"
 
 namespace tesmora {
@@ -49,6 +50,24 @@ bool tiene_clave(std::string_view clave, std::string_view nombre) {
     }
   }
   return true;
+}
+
+// The run reads the names held by blocks and functions as validation reads
+// them, without the blanks around them, so that a program that validates also
+// runs. Only the run's own copy changes: the stored program keeps what was typed.
+void recortar_nombres(Programa& programa) {
+  const auto recortar = [](std::string& nombre) {
+    const std::string_view r = texto::recortar(nombre);
+    if (r.size() != nombre.size()) nombre = std::string(r);
+  };
+  for (Funcion& f : programa.functions) {
+    for (Param& p : f.params) recortar(p.name);
+    recortar(f.returnVar);
+    visitar_bloques_mut(f.body, [&](Bloque& b) {
+      if (auto* l = b.contenido.como<ContenidoBloque::Llamar>()) recortar(l->name);
+      if (auto* p = b.contenido.como<ContenidoBloque::Para>()) recortar(p->variable);
+    });
+  }
 }
 
 }  // namespace
@@ -119,6 +138,7 @@ void MarcoLlamada::variables_visibles_en(std::vector<VariableVisible>& r) const 
 
 Interprete::Interprete(Emisor<EventoEjecucion> ev, Receptor<Orden> ord, Programa prog, std::uint64_t semilla)
     : eventos(std::move(ev)), ordenes(std::move(ord)), programa(std::move(prog)), azar(estado_inicial_azar(semilla)) {
+  recortar_nombres(programa);
   // Frames never move while a block holds a pointer into one.
   marcos.reserve(LIMITE_MARCOS + 1);
   ids_ = numerar_bloques(programa, &numeros_);

@@ -80,6 +80,7 @@ TEST(RenombrarLlamadas, CadaLlamadaComoLaLeeLaGramatica) {
   const Caso casos[] = {
       {llamada("FACTORIAL", "factorial(n) , \"Factorial(n)\""), C::Llamar{"Fact", "Fact(n) , \"Factorial(n)\""}},
       {llamada("Factoriales", "Factorial"), C::Llamar{"Factoriales", "Factorial"}},  // another name; a variable
+      {llamada(" factorial\t"), C::Llamar{"Fact", ""}},  // blanks around, as validation reads it
       {bloque_asignar("r", "n * Factorial(n - 1)"), C::Asignar{"r", "n * Fact(n - 1)"}},
       {bloque_asignar("v[Factorial (2)]", "Factorial+factorial ( 3 )*2"),
        C::Asignar{"v[Fact (2)]", "Factorial+Fact ( 3 )*2"}},

@@ -6,6 +6,7 @@
 
 #include "ayuda.hpp"
 #include "interprete/interprete.hpp"
+#include "modelo/validacion.hpp"
 
 namespace tesmora {
 namespace {
@@ -221,6 +222,47 @@ TEST(Llamadas, RetornoSinConversionYSinAsignar) {
   });
   SesionEjecucion s = correr(q);
   EXPECT_EQ(*s.error_final, (ErrorFinal{"La función 'nunca' termina sin asignar valor a 'r'", q.functions[1].id + ":end"}));
+}
+
+TEST(Nombres, ConBlancosAlrededorSeLeenComoLosLeeLaValidacion) {
+  // Each program validates, so it runs to its end.
+  Param n{" n ", TipoDato::Entero, false};
+  struct Caso {
+    const char* que;
+    Programa programa;
+    V consola;
+    V traza;
+  };
+  const Caso casos[] = {
+      {"llamada",
+       programa({funcion("Main", {llamar(" saluda ", "")}), funcion("saluda", {escribir("\"hola\"")})}),
+       {"hola"},
+       {"Llamar saluda()", "Escribir \"hola\"  ⇒  \"hola\""}},
+      {"llamada con tabulador y otra caja",
+       programa({funcion("Main", {llamar("\tSALUDA\n", "2")}), funcion("saluda", {escribir("n")}, {n})}),
+       {"2"},
+       {"Llamar SALUDA(2)", "Escribir n  ⇒  2"}},
+      {"variable de control",
+       programa({declarar("i"), para(" i ", "1", "2", "", {escribir("i")})}),
+       {"1", "2"},
+       {"Declarar Entero i", "Para i = 1 (hasta 2)  ⇒  continúa", "Escribir i  ⇒  1",
+        "Para i = 2 (hasta 2)  ⇒  continúa", "Escribir i  ⇒  2", "Para i = 3 (hasta 2)  ⇒  termina"}},
+      {"parámetro y variable de retorno",
+       programa({funcion("Main", {escribir("doble(4)")}),
+                 funcion("doble", {declarar("r"), asignar("r", "n * 2")}, {n}, TipoRetorno::Entero, " r ")}),
+       {"8"},
+       {"Declarar Entero r", "r ← n * 2  ⇒  8", "Retornar r = 8", "Escribir doble(4)  ⇒  8"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    EXPECT_TRUE(validar_programa(c.programa).empty());
+    SesionEjecucion s = correr(c.programa);
+    EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+    V salida = consola(s);
+    if (!salida.empty()) salida.pop_back();  // "Programa finalizado · N pasos"
+    EXPECT_EQ(salida, c.consola);
+    EXPECT_EQ(traza(s), c.traza);
+  }
 }
 
 TEST(Llamadas, LimiteDeCuatrocientosMarcos) {
