@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "cli/json_salida.hpp"
-#include "modelo/json.hpp"
 #include "herramientas/herramientas.hpp"
+#include "mcp/json_limitado.hpp"
+#include "modelo/json.hpp"
 #include "modelo/arbol.hpp"
 #include "texto/texto.hpp"
 
@@ -33,6 +34,51 @@ void avisar_estado(Emisor<EventoAgente>& eventos, const char* estado) {
 }
 
 }  // namespace
+
+std::string mensaje_respuesta_invalida(std::string_view descripcion) {
+  return "Respuesta inválida de Anthropic: " + std::string(descripcion);
+}
+
+Resultado<json> leer_cuerpo_respuesta(std::string_view cuerpo) {
+  if (texto::en_blanco(cuerpo)) return ErrorTexto{"llegó vacía"};
+  std::size_t linea = 0;
+  std::size_t columna = 0;
+  switch (revisar_json_previo(cuerpo, PROFUNDIDAD_RESPUESTA_AGENTE, linea, columna)) {
+    case FallaPrevia::Profundidad:
+      return ErrorTexto{"anida más de " + std::to_string(PROFUNDIDAD_RESPUESTA_AGENTE) +
+                        " niveles de listas y objetos"};
+    case FallaPrevia::Nulo:
+      return ErrorTexto{"tiene un byte nulo"};
+    case FallaPrevia::Ninguna:
+      break;
+  }
+  // The library's parser keeps its own stack of levels; the check above
+  // bounds how deep the value it builds (and later copies and writes) is.
+  try {
+    return json::parse(cuerpo.begin(), cuerpo.end());
+  } catch (const json::parse_error& e) {
+    if (e.byte > cuerpo.size()) return ErrorTexto{"se cortó antes de terminar"};
+    const std::string donde = " (byte " + std::to_string(e.byte) + ")";
+    if (std::string_view(e.what()).find("invalid string") != std::string_view::npos) {
+      return ErrorTexto{"tiene un escape o un byte no válido en un texto" + donde};
+    }
+    return ErrorTexto{"no es JSON válido" + donde};
+  }
+}
+
+std::optional<std::string> falla_de_contenido(const json& cuerpo) {
+  if (!cuerpo.is_object()) return "no es un objeto JSON";
+  const json* contenido = miembro_json(cuerpo, "content");
+  if (contenido == nullptr) return "no trae la lista content";
+  if (!contenido->is_array()) return "content no es una lista";
+  if (contenido->empty()) return "la lista content está vacía";
+  for (std::size_t i = 0; i < contenido->size(); ++i) {
+    if (texto_json((*contenido)[i], "type") == nullptr) {
+      return "el bloque " + std::to_string(i + 1) + " de content no es un objeto con type";
+    }
+  }
+  return std::nullopt;
+}
 
 std::string contexto_diagrama(const Programa& programa, std::string_view funcion_visible,
                               const std::optional<std::string>& seleccion) {
@@ -110,13 +156,15 @@ std::optional<std::string> ejecutar_turno_agente(std::vector<json>& historia, co
     auto respuesta = cliente->enviar(peticion);
     if (!respuesta) return error_conexion_turno(respuesta.error()).mensaje;
 
-    json cuerpo = json::parse(respuesta->cuerpo, nullptr, false);
-    if (cuerpo.is_discarded()) cuerpo = nullptr;
+    // A body that is no usable JSON counts as null for the status checks.
+    Resultado<json> leido = leer_cuerpo_respuesta(respuesta->cuerpo);
+    const json cuerpo = leido ? std::move(leido).valor() : json();
     if (respuesta->estado < 200 || respuesta->estado > 299) {
       const auto estado = static_cast<std::uint16_t>(respuesta->estado);
       return mensaje_error_api(estado, mensaje_de_api(cuerpo));
     }
     if (cancelar.load(std::memory_order_relaxed)) return "Cancelado.";
+    if (!leido) return mensaje_respuesta_invalida(leido.error());
 
     const std::string* motivo = texto_json(cuerpo, "stop_reason");
     if (motivo != nullptr && *motivo == "max_tokens") {
@@ -124,10 +172,11 @@ std::optional<std::string> ejecutar_turno_agente(std::vector<json>& historia, co
     }
     if (motivo != nullptr && *motivo == "refusal") return "Claude declinó esta solicitud. Intente reformularla.";
 
-    // The API refuses a history that holds an empty assistant message, so a
-    // reply without a content list is left out and ends the turn.
+    // The API refuses a history that holds an empty or malformed assistant
+    // message, so such a reply fails the turn: the whole turn, the user's
+    // message included, is left out of the history.
+    if (std::optional<std::string> falla = falla_de_contenido(cuerpo)) return mensaje_respuesta_invalida(*falla);
     const json* contenido = miembro_json(cuerpo, "content");
-    if (contenido == nullptr || !contenido->is_array()) return std::nullopt;
     json asistente = json::object();
     asistente["content"] = *contenido;
     asistente["role"] = "assistant";

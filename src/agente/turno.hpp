@@ -15,7 +15,9 @@
 
 #include "agente/cliente_api.hpp"
 #include "agente/mensajes.hpp"
+#include "modelo/archivo.hpp"
 #include "modelo/programa.hpp"
+#include "modelo/resultado.hpp"
 
 namespace tesmora {
 
@@ -25,6 +27,24 @@ extern const char* const INSTRUCCIONES_AGENTE;
 // API calls one turn may make.
 inline constexpr int LIMITE_LLAMADAS_TURNO = 25;
 inline constexpr int MAX_TOKENS_AGENTE = 16000;
+
+// Deepest nesting of arrays and objects taken from a reply: a program's own
+// limit plus the reply's levels around a tool's input (the body, its content
+// list and the block). A deeper reply is refused before it is parsed, so the
+// history never holds a value too deep to write back in the next request.
+inline constexpr std::size_t PROFUNDIDAD_RESPUESTA_AGENTE = LIMITE_ANIDAMIENTO + 3;
+
+// "Respuesta inválida de Anthropic: {}" with what was wrong.
+std::string mensaje_respuesta_invalida(std::string_view descripcion);
+
+// The body of a reply as JSON, or a short description of why it is none
+// (empty, cut short, a bad escape or byte, too deep, not JSON). Never
+// recurses on the body's nesting.
+Resultado<nlohmann::json> leer_cuerpo_respuesta(std::string_view cuerpo);
+
+// Why a successful reply's body cannot go into the history (no content
+// list, an empty one, a block that is no object with a type), or nothing.
+std::optional<std::string> falla_de_contenido(const nlohmann::json& cuerpo);
 
 // What a turn's worker receives when the turn starts.
 struct TurnoAgente {

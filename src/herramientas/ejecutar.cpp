@@ -45,6 +45,15 @@ std::unordered_set<IdBloque> ids_del_programa(const Programa& p) {
   return ids;
 }
 
+// The ids of every block outside the subtree of `fuera` (that block and its nested blocks).
+void ids_fuera_de(const ListaBloques& lista, const Bloque* fuera, std::unordered_set<IdBloque>& ids) {
+  for (const Bloque& b : lista) {
+    if (&b == fuera) continue;
+    ids.insert(b.id);
+    for (const auto& [r, hija] : listas_hijas(b)) ids_fuera_de(*hija, fuera, ids);
+  }
+}
+
 // Index of the first function whose lower-cased name equals `nombre` lower-cased.
 std::optional<std::size_t> indice_funcion(const Programa& p, std::string_view nombre) {
   const std::string buscado = texto::minusculas(nombre);
@@ -228,6 +237,24 @@ ResultadoHerramienta update_block(std::string_view herramienta, const json& entr
   auto nuevo = bloque_desde_valor(objeto);
   if (!nuevo) return fallo(herramienta, "Cambios inválidos: " + nuevo.error());
   nuevo->id = id;
+  // A nested block given in `changes` keeps its id unless another block has
+  // it: one elsewhere in the program, the block itself, one of a list carried
+  // over, or an earlier one of the given lists. The old nested blocks are
+  // replaced, so their ids are free.
+  std::unordered_set<IdBloque> usados;
+  for (const Funcion& f : p.functions) ids_fuera_de(f.body, bloque, usados);
+  usados.insert(id);
+  const json* cambios = miembro_json(entrada, "changes");
+  const auto dada = [&](Rama r) {
+    const char* clave = r == Rama::Si ? "yes" : r == Rama::No ? "no" : "body";
+    return cambios != nullptr && miembro_json(*cambios, clave) != nullptr;
+  };
+  for (const bool dadas : {false, true}) {
+    for (const auto& [r, hija] : listas_hijas_mut(*nuevo)) {
+      if (dada(r) == dadas)
+        for (Bloque& h : *hija) asegurar_ids_unicos(h, usados);
+    }
+  }
   *bloque = std::move(nuevo).valor();
   return exito("OK. Bloque " + id + " actualizado.\n" + texto_validacion(p),
                "Editó un bloque " + std::string(etiqueta_tipo_bloque(bloque->tipo())), true);

@@ -8,47 +8,6 @@ namespace tesmora {
 
 namespace {
 
-enum class Falla { Ninguna, Profundidad, Nulo };
-
-// Finds the first bracket that opens a level deeper than the limit, skipping
-// string literals, or the first NUL byte (the library's reader would take it
-// for the end of the text and ignore the rest). Reports its line and column
-// (both from 1, columns in bytes).
-Falla revisar(std::string_view texto, std::size_t limite, std::size_t& linea, std::size_t& columna) {
-  std::size_t profundidad = 0;
-  bool en_cadena = false;
-  bool escapado = false;
-  linea = 1;
-  columna = 0;
-  for (char c : texto) {
-    ++columna;
-    if (c == '\0') return Falla::Nulo;
-    if (c == '\n') {
-      ++linea;
-      columna = 0;
-      continue;
-    }
-    if (en_cadena) {
-      if (escapado) {
-        escapado = false;
-      } else if (c == '\\') {
-        escapado = true;
-      } else if (c == '"') {
-        en_cadena = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      en_cadena = true;
-    } else if (c == '[' || c == '{') {
-      if (++profundidad > limite) return Falla::Profundidad;
-    } else if (c == ']' || c == '}') {
-      if (profundidad > 0) --profundidad;
-    }
-  }
-  return Falla::Ninguna;
-}
-
 // The library's messages start with a bracketed exception tag that means
 // nothing to a client.
 std::string sin_etiqueta(std::string mensaje) {
@@ -222,6 +181,41 @@ class Constructor {
 
 }  // namespace
 
+FallaPrevia revisar_json_previo(std::string_view texto, std::size_t limite, std::size_t& linea, std::size_t& columna) {
+  std::size_t profundidad = 0;
+  bool en_cadena = false;
+  bool escapado = false;
+  linea = 1;
+  columna = 0;
+  for (char c : texto) {
+    ++columna;
+    if (c == '\0') return FallaPrevia::Nulo;
+    if (c == '\n') {
+      ++linea;
+      columna = 0;
+      continue;
+    }
+    if (en_cadena) {
+      if (escapado) {
+        escapado = false;
+      } else if (c == '\\') {
+        escapado = true;
+      } else if (c == '"') {
+        en_cadena = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      en_cadena = true;
+    } else if (c == '[' || c == '{') {
+      if (++profundidad > limite) return FallaPrevia::Profundidad;
+    } else if (c == ']' || c == '}') {
+      if (profundidad > 0) --profundidad;
+    }
+  }
+  return FallaPrevia::Ninguna;
+}
+
 std::vector<std::optional<std::string_view>> textos_de_id(std::string_view linea) {
   std::vector<std::optional<std::string_view>> ids;
   Recorrido r(linea);
@@ -252,11 +246,11 @@ std::optional<nlohmann::json> analizar_json_limitado(std::string_view texto, std
                                                      std::size_t profundidad) {
   std::size_t linea = 0;
   std::size_t columna = 0;
-  const Falla falla = revisar(texto, profundidad, linea, columna);
-  if (falla != Falla::Ninguna) {
+  const FallaPrevia falla = revisar_json_previo(texto, profundidad, linea, columna);
+  if (falla != FallaPrevia::Ninguna) {
     error = "parse error at line " + std::to_string(linea) + ", column " + std::to_string(columna) + ": " +
-            (falla == Falla::Nulo ? std::string("invalid character <U+0000>")
-                                  : "more than " + std::to_string(profundidad) + " nested arrays and objects");
+            (falla == FallaPrevia::Nulo ? std::string("invalid character <U+0000>")
+                                        : "more than " + std::to_string(profundidad) + " nested arrays and objects");
     return std::nullopt;
   }
   // Built here rather than by the library's own parser, so that a value left

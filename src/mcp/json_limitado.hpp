@@ -24,6 +24,14 @@ inline constexpr std::size_t PROFUNDIDAD_JSON_MAXIMA = 128;
 inline constexpr std::size_t PROFUNDIDAD_SOBRE_MCP = 4;
 inline constexpr std::size_t PROFUNDIDAD_LINEA_MCP = LIMITE_ANIDAMIENTO + PROFUNDIDAD_SOBRE_MCP;
 
+// What a byte scan of a JSON text finds before it is parsed: a bracket that
+// opens a level deeper than the limit (string literals skipped), or a NUL
+// byte (the library's reader takes it for the end of the text and would
+// ignore the rest). Nothing is built and nothing recurses, whatever the depth.
+enum class FallaPrevia { Ninguna, Profundidad, Nulo };
+// The first such fault and its line and column (both from 1, columns in bytes).
+FallaPrevia revisar_json_previo(std::string_view texto, std::size_t limite, std::size_t& linea, std::size_t& columna);
+
 // Parses one whole JSON text (surrounding JSON whitespace allowed), nested at
 // most `profundidad` levels deep. On failure returns nothing and leaves in
 // `error` the parser's description of the fault, with its line and column.

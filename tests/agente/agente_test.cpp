@@ -29,6 +29,7 @@
 #include "agente/turno.hpp"
 #include "cli/json_salida.hpp"
 #include "herramientas/herramientas.hpp"
+#include "modelo/arbol.hpp"
 #include "modelo/archivo.hpp"
 #include "servidor_falso.hpp"
 
@@ -308,10 +309,6 @@ TEST(TurnoAgente, RespuestasQueTerminanElTurno) {
        0},
       {503, "<html>", {"Estado:Pensando…", "Error:Anthropic está saturado o falló. Intente de nuevo en un momento.",
                        "Estado:-", "Terminado"}, 0},
-      // A success without a content list: no error, and no empty assistant message is stored.
-      {200, R"({"stop_reason":"tool_use"})", {"Estado:Pensando…", "Estado:-", "Terminado"}, 1},
-      {200, "no es json", {"Estado:Pensando…", "Estado:-", "Terminado"}, 1},
-      {200, respuesta("end_turn", {}), {"Estado:Pensando…", "Estado:-", "Terminado"}, 2},
   };
   for (const auto& c : casos) {
     ServidorFalso s;
@@ -322,6 +319,167 @@ TEST(TurnoAgente, RespuestasQueTerminanElTurno) {
     EXPECT_EQ(t.historia().size(), c.guardados) << c.cuerpo;
     EXPECT_EQ(s.peticiones().size(), 1u);
   }
+}
+
+// A successful status whose body cannot go into the history fails the turn
+// with a description of the fault, and nothing of the turn is stored.
+TEST(TurnoAgente, RespuestasInutilizablesSonUnError) {
+  const struct {
+    std::string cuerpo;
+    std::string descripcion;
+  } casos[] = {
+      {"", "llegó vacía"},
+      {" \r\n", "llegó vacía"},
+      {R"({"content":[{"text":"a medias","type":"te)", "se cortó antes de terminar"},
+      {R"({"content":[)", "se cortó antes de terminar"},
+      {"no es json", "no es JSON válido (byte 2)"},
+      {R"({"content":[],})", "no es JSON válido (byte 15)"},
+      {R"({"content":[{"text":"\x","type":"text"}]})", "tiene un escape o un byte no válido en un texto (byte 23)"},
+      {"{\"content\":[{\"text\":\"\xff\",\"type\":\"text\"}]}",
+       "tiene un escape o un byte no válido en un texto (byte 22)"},
+      {R"({"content":[{"text":"\ud800","type":"text"}]})",
+       "tiene un escape o un byte no válido en un texto (byte 28)"},
+      {std::string(R"({"content":[{"text":"a","type":"text"}]})") + '\0' + "resto", "tiene un byte nulo"},
+      {R"([{"text":"a","type":"text"}])", "no es un objeto JSON"},
+      {R"({"stop_reason":"tool_use"})", "no trae la lista content"},
+      {R"({"content":"hola","stop_reason":"end_turn"})", "content no es una lista"},
+      {respuesta("end_turn", {}), "la lista content está vacía"},
+      {respuesta("tool_use", {}), "la lista content está vacía"},
+      {respuesta("pause_turn", {}), "la lista content está vacía"},
+      {respuesta("end_turn", {texto("a"), "1"}), "el bloque 2 de content no es un objeto con type"},
+      {respuesta("end_turn", {R"({"text":"a"})"}), "el bloque 1 de content no es un objeto con type"},
+  };
+  for (const auto& c : casos) {
+    ServidorFalso s;
+    s.encolar(200, c.cuerpo);
+    Conduccion t;
+    t.correr(s);
+    EXPECT_EQ(t.eventos, (std::vector<std::string>{"Estado:Pensando…",
+                                                   "Error:Respuesta inválida de Anthropic: " + c.descripcion,
+                                                   "Estado:-", "Terminado"}))
+        << c.cuerpo;
+    EXPECT_TRUE(t.historia().empty()) << c.cuerpo;
+  }
+  // The stop reasons that end the turn are still told apart from an empty content.
+  ServidorFalso s;
+  s.encolar(200, respuesta("max_tokens", {}));
+  Conduccion t;
+  t.correr(s);
+  EXPECT_EQ(t.eventos[1], "Error:La respuesta se cortó por largo. Pida el cambio en partes más pequeñas.");
+}
+
+// Every message of a history the API takes: roles alternate from "user",
+// and every content is a non-empty text or a non-empty list of objects.
+void esperar_historia_valida(const std::vector<json>& mensajes) {
+  ASSERT_FALSE(mensajes.empty());
+  for (std::size_t i = 0; i < mensajes.size(); ++i) {
+    const json& m = mensajes[i];
+    EXPECT_EQ(m["role"], i % 2 == 0 ? "user" : "assistant") << i;
+    const json& c = m["content"];
+    EXPECT_TRUE((c.is_string() && !c.get<std::string>().empty()) || (c.is_array() && !c.empty())) << i;
+    if (c.is_array()) {
+      for (const json& b : c) EXPECT_TRUE(b.is_object() && b.contains("type")) << i;
+    }
+  }
+}
+
+// An empty content, also after a round of tools, leaves the turn out of the
+// history: the next turn's request holds only whole turns.
+TEST(TurnoAgente, ContenidoVacioNoEntraEnLaHistoria) {
+  for (const bool tras_herramienta : {false, true}) {
+    ServidorFalso s;
+    s.encolar(200, respuesta("end_turn", {texto("Primero")}));
+    if (tras_herramienta) s.encolar(200, respuesta("tool_use", {uso("t1", "set_program_info", R"({"title":"Uno"})")}));
+    s.encolar(200, respuesta("end_turn", {}));
+    s.encolar(200, respuesta("end_turn", {texto("Tercero")}));
+    Conduccion t;
+    t.correr(s);
+    t.correr(s);
+    ASSERT_EQ(t.eventos.back(), "Terminado");
+    EXPECT_NE(std::find(t.eventos.begin(), t.eventos.end(),
+                        "Error:Respuesta inválida de Anthropic: la lista content está vacía"),
+              t.eventos.end());
+    EXPECT_EQ(t.programa.title, tras_herramienta ? "Uno" : "Prueba");  // the tool's change stays
+    t.correr(s);
+
+    const auto peticiones = s.peticiones();
+    ASSERT_EQ(peticiones.size(), tras_herramienta ? 4u : 3u);
+    const std::vector<json> ultima = mensajes_enviados(peticiones.back());
+    esperar_historia_valida(ultima);
+    ASSERT_EQ(ultima.size(), 3u);
+    EXPECT_EQ(ultima[1]["content"][0]["text"], "Primero");
+    const std::vector<json> h = t.historia();
+    esperar_historia_valida(h);
+    ASSERT_EQ(h.size(), 4u);
+    EXPECT_EQ(h[3]["content"][0]["text"], "Tercero");
+  }
+}
+
+std::string anidado(std::size_t niveles) { return std::string(niveles, '[') + std::string(niveles, ']'); }
+
+// A reply nested deeper than a program may be is refused when read, before
+// anything is built from it, and the next turn goes on as if it never came.
+// (Stored, it would be written back in the next request, one stack frame per level.)
+TEST(TurnoAgente, RespuestaDemasiadoProfundaSeRechaza) {
+  const std::string demasiado = "Error:Respuesta inválida de Anthropic: anida más de " +
+                                std::to_string(PROFUNDIDAD_RESPUESTA_AGENTE) + " niveles de listas y objetos";
+  // The body, its content list and the block are the first three levels.
+  const std::size_t hondo = 100000;
+  const std::string cuerpos[] = {
+      respuesta("tool_use", {R"({"id":"t1","input":{"x":)" + anidado(hondo) + R"(},"name":"get_program","type":"tool_use"})"}),
+      respuesta("end_turn", {R"({"extra":)" + anidado(hondo) + R"(,"text":"hondo","type":"text"})"}),
+      respuesta("end_turn", {R"({"extra":)" + anidado(PROFUNDIDAD_RESPUESTA_AGENTE - 2) + R"(,"text":"hondo","type":"text"})"}),
+  };
+  for (const std::string& cuerpo : cuerpos) {
+    ServidorFalso s;
+    s.encolar(200, cuerpo);
+    s.encolar(200, respuesta("end_turn", {texto("Segundo")}));
+    Conduccion t;
+    t.correr(s);
+    EXPECT_EQ(t.eventos, (std::vector<std::string>{"Estado:Pensando…", demasiado, "Estado:-", "Terminado"}));
+    EXPECT_TRUE(t.historia().empty());
+    t.correr(s);
+    EXPECT_EQ(t.eventos.back(), "Terminado");
+    EXPECT_EQ(t.eventos[t.eventos.size() - 3], "Texto:Segundo");
+    EXPECT_EQ(mensajes_enviados(s.peticiones().back()).size(), 1u);
+    EXPECT_EQ(t.historia().size(), 2u);
+  }
+
+  // At the limit the reply is taken, stored and written back.
+  ServidorFalso s;
+  const std::string al_limite =
+      R"({"extra":)" + anidado(PROFUNDIDAD_RESPUESTA_AGENTE - 3) + R"(,"text":"justo","type":"text"})";
+  s.encolar(200, respuesta("end_turn", {al_limite}));
+  s.encolar(200, respuesta("end_turn", {texto("Segundo")}));
+  Conduccion t;
+  t.correr(s);
+  EXPECT_EQ(t.eventos[1], "Texto:justo");
+  t.correr(s);
+  const std::vector<json> enviados = mensajes_enviados(s.peticiones().back());
+  ASSERT_EQ(enviados.size(), 3u);
+  EXPECT_EQ(enviados[1]["content"][0], json::parse(al_limite));
+}
+
+// Nested blocks that the model sends to update_block with ids already in
+// use get new ones, so each id names one block.
+TEST(TurnoAgente, ActualizarBloqueNoDuplicaIds) {
+  ServidorFalso s;
+  s.encolar(200, respuesta("tool_use",
+                           {uso("t1", "insert_blocks", R"({"blocks":[{"id":"si000001","type":"if","cond":"verdadero"}]})"),
+                            uso("t2", "update_block",
+                                R"({"id":"si000001","changes":{"yes":[{"id":"sal00001","type":"output","expr":"1"}]}})")}));
+  s.encolar(200, respuesta("end_turn", {texto("Listo")}));
+  Conduccion t;
+  t.correr(s);
+  EXPECT_EQ(t.eventos[t.eventos.size() - 3], "Texto:Listo");
+  const auto& cuerpo = t.programa.functions[0].body;
+  ASSERT_EQ(cuerpo.size(), 2u);
+  EXPECT_EQ(cuerpo[0].id, "sal00001");
+  const auto* si = cuerpo[1].contenido.como<ContenidoBloque::Si>();
+  ASSERT_NE(si, nullptr);
+  ASSERT_EQ(si->yes.size(), 1u);
+  EXPECT_NE(si->yes[0].id, "sal00001");
+  EXPECT_EQ(buscar_bloque_en_funciones(t.programa.functions, "sal00001"), &cuerpo[0]);
 }
 
 TEST(TurnoAgente, CancelarDuranteUnaLlamada) {

@@ -135,6 +135,38 @@ TEST_F(AgenteServidor, DetenerTrasUnCambioConservaElCambioYNoGuardaLaHistoria) {
   EXPECT_EQ(app.programa.title, "Inicio");
 }
 
+std::vector<std::string> chat_de(const App& app) {
+  std::vector<std::string> chat;
+  for (const EntradaChat& e : app.agente.chat_agente) {
+    if (auto* u = e.como<EntradaChat::Usuario>()) chat.push_back("U " + u->texto);
+    if (auto* a = e.como<EntradaChat::Asistente>()) chat.push_back("A " + a->texto);
+    if (auto* h = e.como<EntradaChat::Herramienta>()) chat.push_back(std::string(h->es_error ? "X " : "H ") + h->texto);
+    if (auto* f = e.como<EntradaChat::Error>()) chat.push_back("E " + f->texto);
+  }
+  return chat;
+}
+
+// A reply that cannot be used shows why in the chat; the tab takes the next
+// message, whose request carries no trace of the failed turn.
+TEST_F(AgenteServidor, UnaRespuestaInutilizableSeMuestraYElChatSigue) {
+  servidor.encolar(200, R"({"content":[{"type":"text","text":"a med)");
+  app.iniciar_turno_agente("hola");
+  ASSERT_TRUE(cuadros_hasta(app, [&] { return !app.agente.trabajando; }));
+  EXPECT_EQ(chat_de(app), (std::vector<std::string>{
+                              "U hola", "E Respuesta inválida de Anthropic: se cortó antes de terminar"}));
+  EXPECT_FALSE(app.agente.estado_agente);
+
+  servidor.encolar(200, respuesta("end_turn", {texto("Hola de nuevo")}));
+  app.iniciar_turno_agente("otra vez");
+  ASSERT_TRUE(cuadros_hasta(app, [&] { return !app.agente.trabajando; }));
+  EXPECT_EQ(chat_de(app).back(), "A Hola de nuevo");
+  const auto peticiones = servidor.peticiones();
+  ASSERT_EQ(peticiones.size(), 2u);
+  const json mensajes = json::parse(peticiones[1].cuerpo)["messages"];
+  ASSERT_EQ(mensajes.size(), 1u);
+  EXPECT_NE(mensajes[0]["content"][0]["text"].get<std::string>().find("otra vez"), std::string::npos);
+}
+
 mode_t permisos(const fs::path& p) {
   struct stat st{};
   if (stat(p.c_str(), &st) != 0) return 0;

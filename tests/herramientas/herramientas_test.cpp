@@ -2,6 +2,7 @@
 // each tool's results and error texts on a program copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -296,6 +297,53 @@ TEST(EjecutarHerramienta, ActualizarBloqueFusionaLosCambios) {
   r = correr(q, "update_block", R"({"id":"mie00002","changes":"cond"})");
   EXPECT_EQ(r.resumen, "Editó un bloque Mientras");
   EXPECT_EQ(q, programa());
+}
+
+// Every block id of the program, in tree order.
+std::vector<std::string> todos_los_ids(const Programa& p) {
+  std::vector<std::string> ids;
+  for (const Funcion& f : p.functions) visitar_bloques(f.body, [&](const Bloque& b) { ids.push_back(b.id); });
+  return ids;
+}
+
+// Nested blocks given in `changes` keep their ids only where no other block has them.
+TEST(EjecutarHerramienta, ActualizarBloqueDaIdsNuevosALosRepetidos) {
+  Programa p = programa();
+  auto r = correr(p, "update_block", R"({"id":"si000001","changes":{
+      "yes":[{"id":"dec00001","type":"comment"},{"id":"sal00001","type":"comment"},{"id":"libre001","type":"comment"},
+             {"id":"libre001","type":"comment"},{"id":"si000001","type":"comment"}],
+      "no":[{"id":"mie00002","type":"while","cond":"falso","body":[{"id":"asi00001","type":"comment"},
+                                                                {"id":"nuevo001","type":"comment"}]}]}})");
+  ASSERT_FALSE(r.es_error) << r.contenido;
+  const auto& si = *buscar_bloque_en_funciones(p.functions, "si000001")->contenido.como<ContenidoBloque::Si>();
+  const std::vector<std::string> si_ids = ids_de(si.yes);
+  ASSERT_EQ(si_ids.size(), 5u);
+  EXPECT_NE(si_ids[0], "dec00001");  // used in Main
+  EXPECT_EQ(si_ids[1], "sal00001");  // the replaced nested block's own id
+  EXPECT_EQ(si_ids[2], "libre001");
+  EXPECT_NE(si_ids[3], "libre001");  // repeated in the list
+  EXPECT_NE(si_ids[4], "si000001");  // the updated block's id
+  ASSERT_EQ(si.no.size(), 1u);
+  EXPECT_NE(si.no[0].id, "mie00002");  // used in Doble
+  const auto& anidados = si.no[0].contenido.como<ContenidoBloque::Mientras>()->body;
+  EXPECT_NE(anidados[0].id, "asi00001");
+  EXPECT_EQ(anidados[1].id, "nuevo001");
+  EXPECT_EQ(buscar_bloque_en_funciones(p.functions, "mie00002"), &p.functions[1].body[2]);
+
+  // A list carried over keeps its ids; a given list that repeats one yields.
+  Programa q = programa();
+  r = correr(q, "update_block", R"({"id":"si000001","changes":{"no":[{"id":"sal00001","type":"comment"}]}})");
+  ASSERT_FALSE(r.es_error) << r.contenido;
+  const auto& si2 = *buscar_bloque_en_funciones(q.functions, "si000001")->contenido.como<ContenidoBloque::Si>();
+  EXPECT_EQ(ids_de(si2.yes), (std::vector<std::string>{"sal00001"}));
+  ASSERT_EQ(si2.no.size(), 1u);
+  EXPECT_NE(si2.no[0].id, "sal00001");
+
+  for (const Programa* x : {&p, &q}) {
+    std::vector<std::string> ids = todos_los_ids(*x);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  }
 }
 
 TEST(EjecutarHerramienta, EliminarBloquesFuncionesYTitulo) {
