@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/comandos_archivo.hpp"
+#include "marco/texto_seleccionable.hpp"
 #include "modelo/arbol.hpp"
 #include "texto/texto.hpp"
 
@@ -129,8 +130,13 @@ void atender_atajos(App& app) {
   if (cmd && pulsada(GLFW_KEY_D)) {
     if (auto id = seleccionado()) app.duplicar_bloque(*id);
   }
+  // Text selected in a console or chat bubble is what Ctrl+C copies; else the block.
   if (cmd && pulsada(GLFW_KEY_C)) {
-    if (auto id = seleccionado()) app.copiar_bloque(*id);
+    if (ui::hay_seleccion()) {
+      if (app.entorno.portapapeles) app.entorno.portapapeles->escribir_texto(ui::texto_seleccionado());
+    } else if (auto id = seleccionado()) {
+      app.copiar_bloque(*id);
+    }
   }
   if (cmd && pulsada(GLFW_KEY_X)) {
     if (auto id = seleccionado()) app.cortar_bloque(*id);

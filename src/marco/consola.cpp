@@ -10,6 +10,7 @@
 #include "estilo/tema.hpp"
 #include "marco/paneles.hpp"
 #include "marco/paneles_dibujo.hpp"
+#include "marco/texto_seleccionable.hpp"
 #include "marco/ui.hpp"
 #include "modelo/arbol.hpp"
 
@@ -34,6 +35,11 @@ constexpr const char* G_SISTEMA = "\xee\x86\x82";    // U+E182
 constexpr const char* G_ERROR = "\xee\x93\xa2";      // U+E4E2
 
 constexpr const char* VER_BLOQUE = "Ver el bloque en el diagrama";
+
+// The selection behind the letters: light green on the dark bubbles, a
+// darker shade on the green ones.
+constexpr ImU32 RESALTADO = IM_COL32(0x4a, 0xde, 0x80, 96);
+constexpr ImU32 RESALTADO_VERDE = IM_COL32(0x03, 0x06, 0x04, 110);
 
 // A glyph button of the console: 28 × 28 at least, white glyph on a faint fill.
 bool boton_glifo(const char* glifo, const char* nombre, const char* ayuda, bool activo = true) {
@@ -129,6 +135,49 @@ bool reservar(ImVec2 a, ImVec2 tam, float ancho_fila, const std::optional<std::s
     ui::ayuda(VER_BLOQUE);
   }
   return true;
+}
+
+// A bubble whose text can be selected: its rectangle is one item; a press
+// on it starts a selection of its text, and a plain click (no drag) on a
+// linked bubble goes to its block. Its menu copies the selection, or the
+// whole text when nothing of it is selected.
+struct BurbujaSeleccionable {
+  ImGuiID id = 0;
+  ImRect caja;
+  bool visible = false;
+};
+
+BurbujaSeleccionable reservar_seleccionable(ImVec2 a, ImVec2 tam, float ancho_fila, int indice) {
+  ImGuiWindow* ventana = ImGui::GetCurrentWindow();
+  ImGui::ItemSize(ImVec2(ancho_fila, a.y + tam.y - ImGui::GetCursorScreenPos().y));
+  BurbujaSeleccionable b;
+  b.caja = ImRect(a, ImVec2(a.x + tam.x, a.y + tam.y));
+  b.id = ventana->GetID(indice);
+  b.visible = ImGui::ItemAdd(b.caja, b.id);
+  if (!b.visible) ui::seleccion_fuera_de_vista(b.id);
+  return b;
+}
+
+// The selectable text of a bubble, after its fill: the selection, the
+// link and the copy menu.
+void texto_burbuja(App& app, const BurbujaSeleccionable& b, const Letra& letra, ImVec2 pos, ImU32 color,
+                   ImU32 resaltado, const std::string& t, float ajuste, const std::optional<std::string>& enlace,
+                   std::optional<std::string>& clic) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ui::RespuestaTexto r =
+      ui::texto_seleccionable(b.id, b.caja, dl, letra.fuente(), letra.tam, pos, color, resaltado, t, ajuste);
+  if (enlace) {
+    if (r.clic) clic = enlace;
+    if (r.encima && !r.arrastrando) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    ui::registrar(VER_BLOQUE, b.caja.Min, b.caja.Max);
+    ui::ayuda(VER_BLOQUE);
+  }
+  if (ImGui::BeginPopupContextItem("##menu-burbuja")) {
+    if (ui::de_ultimo(ImGui::MenuItem("Copiar"), "Copiar") && app.entorno.portapapeles) {
+      app.entorno.portapapeles->escribir_texto(ui::seleccion_de(b.id).value_or(t));
+    }
+    ImGui::EndPopup();
+  }
 }
 
 void lista_sin_ejecucion(float ancho) {
@@ -233,17 +282,21 @@ void lineas_consola(App& app, const SesionEjecucion& run, std::optional<std::str
     const std::optional<std::string> enlace = enlace_linea(l);
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const int id = static_cast<int>(i);
+    ImGui::PushID(id);
     switch (l.tipo) {
       case TipoLinea::Salida: {
-        if (!reservar(p, m.tam, w, enlace, id, clic)) break;
+        const BurbujaSeleccionable b = reservar_seleccionable(p, m.tam, w, id);
+        if (!b.visible) break;
         ui::rect_relleno(dl, p, ImVec2(p.x + m.tam.x, p.y + m.tam.y), blanco(20), ui::Radios{8, 8, 8, 3});
         pie.pintar(dl, ImVec2(p.x + 11, p.y + 7), blanco(120), cabecera_salida(l));
-        L.salida.pintar(dl, ImVec2(p.x + 11, p.y + 7 + m.m1.y + 2), IM_COL32_WHITE, l.texto, interior);
+        texto_burbuja(app, b, L.salida, ImVec2(p.x + 11, p.y + 7 + m.m1.y + 2), IM_COL32_WHITE, RESALTADO, l.texto,
+                      interior, enlace, clic);
         break;
       }
       case TipoLinea::Entrada: {
         const ImVec2 a(p.x + w - m.tam.x, p.y);
-        if (!reservar(a, m.tam, w, enlace, id, clic)) break;
+        const BurbujaSeleccionable b = reservar_seleccionable(a, m.tam, w, id);
+        if (!b.visible) break;
         const DetalleEntrada d = l.entrada.value_or(DetalleEntrada{});
         ui::rect_relleno(dl, a, ImVec2(a.x + m.tam.x, a.y + m.tam.y), VERDE, ui::Radios{8, 8, 3, 8});
         float y = a.y + 7;
@@ -253,11 +306,9 @@ void lineas_consola(App& app, const SesionEjecucion& run, std::optional<std::str
           L.mensaje.pintar(dl, ImVec2(a.x + 11, y), blanco(225), d.mensaje, interior);
           y += m.m2.y + 2;
         }
-        if (l.texto.empty()) {
-          L.vacio.pintar(dl, ImVec2(a.x + 11, y), IM_COL32_WHITE, "(vacío)", interior);
-        } else {
-          L.respuesta.pintar(dl, ImVec2(a.x + 11, y), IM_COL32_WHITE, l.texto, interior);
-        }
+        if (l.texto.empty()) L.vacio.pintar(dl, ImVec2(a.x + 11, y), IM_COL32_WHITE, "(vacío)", interior);
+        texto_burbuja(app, b, L.respuesta, ImVec2(a.x + 11, y), IM_COL32_WHITE, RESALTADO_VERDE, l.texto, interior,
+                      enlace, clic);
         break;
       }
       case TipoLinea::Sistema: {
@@ -268,16 +319,18 @@ void lineas_consola(App& app, const SesionEjecucion& run, std::optional<std::str
       }
       case TipoLinea::Error: {
         const float ancho_texto = std::max(w - 22 - 16 - 8, 1.0f);
-        if (!reservar(p, m.tam, w, enlace, id, clic)) break;
+        const BurbujaSeleccionable b = reservar_seleccionable(p, m.tam, w, id);
+        if (!b.visible) break;
         dl->AddRectFilled(p, ImVec2(p.x + w, p.y + m.tam.y), IM_COL32(0xdc, 0x26, 0x26, 46), 8.0f);
         dl->AddRect(p, ImVec2(p.x + w, p.y + m.tam.y), IM_COL32(0xf8, 0x71, 0x71, 120), 8.0f, 0, 1.0f);
         L.glifo_error.pintar(dl, ImVec2(p.x + 11, p.y + 8), ROJO_CLARO, G_ERROR);
         const float x = p.x + 11 + 16 + 8;
-        L.error.pintar(dl, ImVec2(x, p.y + 8), ROSA, l.texto, ancho_texto);
         if (!m.pie.empty()) L.pie_error.pintar(dl, ImVec2(x, p.y + 8 + m.m1.y + 2), blanco(140), m.pie, ancho_texto);
+        texto_burbuja(app, b, L.error, ImVec2(x, p.y + 8), ROSA, RESALTADO, l.texto, ancho_texto, enlace, clic);
         break;
       }
     }
+    ImGui::PopID();
   }
 
   // The request the run waits for, a link to its block like the lines.

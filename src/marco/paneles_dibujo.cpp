@@ -66,7 +66,8 @@ void inicio_desplazable(const char* id, ImVec2 tam, ImGuiWindowFlags banderas) {
 void fin_desplazable() {
   const bool al_final = pila_al_final().back();
   pila_al_final().pop_back();
-  if (al_final) ImGui::SetScrollHereY(1.0f);
+  // A scroll asked for in this frame (a selection dragged past the edge) wins.
+  if (al_final && ImGui::GetCurrentWindow()->ScrollTarget.y == FLT_MAX) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();
 }
 

@@ -21,6 +21,7 @@
 #include "app/app.hpp"
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
+#include "marco/texto_seleccionable.hpp"
 #include "marco/ui.hpp"
 #include "marco/widgets.hpp"
 #include "texto/texto.hpp"
@@ -37,6 +38,10 @@ constexpr ColorTema ERROR_TINTE{rgb(0xfee2e2), rgb(0x3b1313)};
 constexpr ColorTema BORDE_CHIP{rgb(0xd5dad7), rgb(0x2a342e)};
 constexpr ColorTema SUPERFICIE{rgb(0xf2f3f2), rgb(0x0a0e0b)};
 constexpr ImU32 ACENTO = rgb(0x16a34a);
+// A selection in a bubble: a darker green on the user's, the accent behind
+// the assistant's letters.
+constexpr ImU32 RESALTADO_USUARIO = IM_COL32(0x03, 0x06, 0x04, 90);
+constexpr ColorTema RESALTADO_ASISTENTE{IM_COL32(0x16, 0xa3, 0x4a, 80), IM_COL32(0x16, 0xa3, 0x4a, 120)};
 
 // Phosphor glyphs.
 constexpr std::string_view GLIFO_LLAVE = GLIFO_LLAVE_AGENTE;  // U+E2D6
@@ -249,26 +254,37 @@ void dibujar_panel_llave(App& app, float ancho) {
 // ---------------------------------------------------------------------------
 // Chat
 
-// A bubble in a column `w` wide, at its right edge when `derecha`; its text
-// can be copied whole from its context menu.
-void dibujar_burbuja_chat(const std::string& t, float w, bool derecha, ImU32 fondo_burbuja, ImU32 color, int indice) {
+// A bubble in a column `w` wide, at its right edge when `derecha`. Its text
+// can be selected with the pointer; its context menu copies the selection,
+// or the whole text when nothing of it is selected.
+void dibujar_burbuja_chat(App& app, const std::string& t, float w, bool derecha, ImU32 fondo_burbuja, ImU32 color,
+                          ImU32 resaltado, int indice) {
   const float limite = 0.9f * w;
+  ImGui::PushID(indice);
   empujar_fuente(Familia::Proporcional, 14.0f);
-  const ImVec2 medida = ui::medir_envuelto(ImGui::GetFont(), ImGui::GetFontSize(), t, limite);
+  ImFont* f = ImGui::GetFont();
+  const float tam = ImGui::GetFontSize();
+  const ImVec2 medida = ui::medir_envuelto(f, tam, t, limite);
   const float ancho = std::min(limite, medida.x) + 22;
   const ImVec2 columna = ImGui::GetCursorScreenPos();
   if (derecha) ImGui::SetCursorScreenPos(ImVec2(columna.x + std::max(0.0f, w - ancho), columna.y));
+  const ImGuiID id = ImGui::GetID("##texto");
   marco(relleno(fondo_burbuja, 8), {11, 11, 7, 7}, 0, [&] {
-    ImGui::PushStyleColor(ImGuiCol_Text, color);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + limite);
-    ui::texto(t);
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const ImRect caja(pos, ImVec2(pos.x + medida.x, pos.y + medida.y));
+    ImGui::ItemSize(medida, 0.0f);
+    if (!ImGui::ItemAdd(caja, id)) {
+      ui::seleccion_fuera_de_vista(id);
+      return;
+    }
+    const ImRect burbuja(ImVec2(pos.x - 11, pos.y - 7), ImVec2(pos.x + medida.x + 11, pos.y + medida.y + 7));
+    ui::texto_seleccionable(id, burbuja, ImGui::GetWindowDrawList(), f, tam, pos, color, resaltado, t, limite);
   });
   ImGui::PopFont();
-  ImGui::PushID(indice);
   if (ImGui::BeginPopupContextItem("##burbuja")) {
-    if (ui::de_ultimo(ImGui::MenuItem("Copiar"), "Copiar")) ImGui::SetClipboardText(t.c_str());
+    if (ui::de_ultimo(ImGui::MenuItem("Copiar"), "Copiar") && app.entorno.portapapeles) {
+      app.entorno.portapapeles->escribir_texto(ui::seleccion_de(id).value_or(t));
+    }
     ImGui::EndPopup();
   }
   ImGui::PopID();
@@ -357,9 +373,9 @@ void dibujar_chat_agente(App& app, float w, std::optional<std::string>& enviar) 
     for (const EntradaChat& e : ag.chat_agente) {
       ++indice;
       if (const auto* u = e.como<EntradaChat::Usuario>()) {
-        dibujar_burbuja_chat(u->texto, w, true, ACENTO, IM_COL32_WHITE, indice);
+        dibujar_burbuja_chat(app, u->texto, w, true, ACENTO, IM_COL32_WHITE, RESALTADO_USUARIO, indice);
       } else if (const auto* a = e.como<EntradaChat::Asistente>()) {
-        dibujar_burbuja_chat(a->texto, w, false, SUPERFICIE(), FUERTE(), indice);
+        dibujar_burbuja_chat(app, a->texto, w, false, SUPERFICIE(), FUERTE(), RESALTADO_ASISTENTE(), indice);
       } else if (const auto* v = e.como<EntradaChat::Aviso>()) {
         chip(GLIFO_DETENER, v->texto, BORDE_CHIP(), SECUNDARIO());
       } else if (const auto* h = e.como<EntradaChat::Herramienta>()) {
@@ -485,8 +501,10 @@ void dibujar_pestana_agente(App& app) {
   ImGui::BeginChild("##chat-agente", ImVec2(ancho, alto), false);
   const float interior = ImGui::GetContentRegionAvail().x;
   marco({}, margenes(14), interior, [&] { dibujar_chat_agente(app, interior - 28, enviar); });
-  // Sticks to the bottom while the chat grows; the introduction shows from its top.
-  if (!app.agente.chat_agente.empty() && ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f) {
+  // Sticks to the bottom while the chat grows; the introduction shows from its
+  // top; a scroll asked for in this frame (a selection dragged past the edge) wins.
+  if (!app.agente.chat_agente.empty() && ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f &&
+      ImGui::GetCurrentWindow()->ScrollTarget.y == FLT_MAX) {
     ImGui::SetScrollHereY(1.0f);
   }
   ImGui::EndChild();

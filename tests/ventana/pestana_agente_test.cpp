@@ -60,7 +60,7 @@ TEST_F(PestanaAgente, ElMenuDeUnaBurbujaSeAbreYCopiaSuTextoEntero) {
   mano.clic_en(ImVec2(chat->Pos.x + 30, chat->Pos.y + 30), 1);
   mano.cuadro();
   ASSERT_TRUE(mano.clic("Copiar"));
-  EXPECT_EQ(ImGui::GetClipboardText(), texto);
+  EXPECT_EQ(b.app->entorno.portapapeles->leer_texto(), texto);
   mano.cuadro();
   EXPECT_FALSE(mano.existe("Copiar"));
 }
