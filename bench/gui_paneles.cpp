@@ -4,12 +4,16 @@
 // Argument: 1 the trace alone, 2 the console alone, 3 both.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include <string>
 
 #include "../tests/ventana/contexto.hpp"
 #include "app/app.hpp"
 #include "marco/paneles.hpp"
+#include "marco/texto_seleccionable.hpp"
+#include "marco/ui.hpp"
 
 namespace {
 
@@ -128,5 +132,74 @@ void BM_CuadroConTextoLargo(benchmark::State& estado) {
   estado.counters["vertices"] = static_cast<double>(ImGui::GetDrawData()->TotalVtxCount);
 }
 BENCHMARK(BM_CuadroConTextoLargo)->Unit(benchmark::kMillisecond);
+
+// A whole window frame while the console's last bubble holds 1,000,000
+// characters and the user selects in it. Argument: 0 the pointer away (the
+// frame as before); 1 a selection dragged over the bubble's lines in view,
+// the pointer on another line each frame; 2 that drag with Ctrl+C pressed
+// every other frame; 3 the whole million selected (a double click on a text
+// that is one word) and copied with Ctrl+C every other frame.
+void BM_CuadroConSeleccionLarga(benchmark::State& estado) {
+  prueba::ContextoImGui contexto;
+  EntornoApp entorno;
+  entorno.variable = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  App app(std::move(entorno));
+  preparar_ejecucion(app);
+  SesionEjecucion& run = *app.ejecucion;
+  const bool una_palabra = estado.range(0) == 3;
+  std::string texto;
+  while (texto.size() < 1'000'000) texto += una_palabra ? "abcdefghij" : "abcdefghi ";
+  run.consola.back() = LineaConsola{texto, app.programa.functions[0].body.front().id, std::nullopt, 1001,
+                                    TipoLinea::Salida};
+  app.ajustes.consola_min = false;
+  app.ajustes.fijo_der = true;
+  app.respaldo_pendiente.reset();
+  prueba::VentanaFalsa ventana;
+  ImGuiIO& io = ImGui::GetIO();
+  auto cuadro = [&] { contexto.cuadro([&] { app.update(ventana); }); };
+  for (int i = 0; i < 3; ++i) cuadro();
+  ImVec2 a, b;
+  for (const ui::ControlAccesible& c : ui::controles()) {
+    if (c.nombre == "Ver el bloque en el diagrama") {
+      a = c.min;
+      b = c.max;
+    }
+  }
+  // The bubble's lines in view: from its bottom line up to 200 points above.
+  const float abajo = b.y - 14, arriba = std::max(a.y + 30, b.y - 200);
+  if (estado.range(0) == 3) {
+    io.MousePos = ImVec2(a.x + 40, abajo);
+    for (int vez = 0; vez < 2; ++vez) {
+      io.MouseDown[0] = true;
+      cuadro();
+      io.MouseDown[0] = false;
+      cuadro();
+    }
+    if (ui::texto_seleccionado().size() != texto.size()) estado.SkipWithError("no se seleccionó el texto entero");
+  } else if (estado.range(0) > 0) {
+    io.MousePos = ImVec2(a.x + 20, abajo);
+    io.MouseDown[0] = true;
+    cuadro();
+  }
+  long long cuadros = 0;
+  for (auto _ : estado) {
+    if (estado.range(0) == 1 || estado.range(0) == 2) {
+      const float t = static_cast<float>(cuadros % 16) / 15.0f;
+      io.MousePos = ImVec2(a.x + 30 + (b.x - a.x - 60) * t, abajo - (abajo - arriba) * t);
+    }
+    const bool copiar = estado.range(0) >= 2 && cuadros % 2 == 0;
+    io.KeyCtrl = copiar;
+    io.KeysDown[GLFW_KEY_C] = copiar;
+    cuadro();
+    ++cuadros;
+    benchmark::DoNotOptimize(ImGui::GetDrawData());
+  }
+  if (estado.range(0) > 0 && !ui::hay_seleccion()) estado.SkipWithError("no hay selección");
+  io.MouseDown[0] = false;
+  io.KeysDown[GLFW_KEY_C] = false;
+  estado.counters["seleccion"] = static_cast<double>(ui::texto_seleccionado().size());
+  estado.counters["copia"] = static_cast<double>(app.entorno.portapapeles->leer_texto().value_or("").size());
+}
+BENCHMARK(BM_CuadroConSeleccionLarga)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
