@@ -18,8 +18,10 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +30,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../controles.hpp"
 #include "app/app.hpp"
 #include "app/iniciar_ventana.hpp"
 #include "ejemplos/ejemplos.hpp"
+#include "estilo/fuentes.hpp"
 #include "modelo/archivo.hpp"
 #include "plataforma/archivos.hpp"
 #include "plataforma/gui_ventana.hpp"
@@ -542,6 +546,84 @@ std::vector<Estado> estados() {
   return r;
 }
 
+// --- selecting the text of bubbles ---
+
+// Press at `a`, move to `z` in a few frames, release there.
+void arrastrar(Recorrido& w, ImVec2 a, ImVec2 z) {
+  ImGuiIO& io = ImGui::GetIO();
+  w.mano.mover_a(a);
+  io.MouseDown[0] = true;
+  w.cuadro();
+  for (int i = 1; i <= 4; ++i) {
+    const float t = static_cast<float>(i) / 4;
+    w.mano.mover_a(ImVec2(a.x + (z.x - a.x) * t, a.y + (z.y - a.y) * t));
+  }
+  io.MouseDown[0] = false;
+  w.cuadro();
+}
+
+float ancho_texto(float tam, std::string_view t) {
+  ImFont* f = fuente_para_escalar(Familia::Proporcional, tam);
+  return f->CalcTextSizeA(tam, FLT_MAX, 0.0f, t.data(), t.data() + t.size()).x;
+}
+
+// Ctrl+C; what the system clipboard then holds.
+std::string copiar(Recorrido& w) {
+  w.mano.tecla(GLFW_KEY_C, {.ctrl = true});
+  return w.app().entorno.portapapeles->leer_texto().value_or("");
+}
+
+// In both themes, part of a console bubble and part of an agent bubble are
+// selected by dragging over them and copied with Ctrl+C: the clipboard holds
+// exactly the characters dragged over.
+void seleccionar_texto(Recorrido& w) {
+  const auto inicio = Reloj::now();
+  const int cuadros_antes = w.cuadros;
+  Programa p = Programa::nuevo();
+  p.functions[0].body.push_back(bloque_con(ContenidoBloque::Salida{"\"Hola mundo cruel\"", true}));
+  for (bool oscuro : {false, true}) {
+    w.reposo(p);
+    w.tema(oscuro);
+    App& a = w.app();
+    a.ejecucion.emplace(SesionEjecucion::iniciar(a.programa.clonar(), 1, std::nullopt));
+    a.ejecucion->avanzar(1000);
+    w.cuadros_n(3);
+    // The output bubble: its text 11 points in, one line 14 high, 7 above its bottom.
+    const ui::ControlAccesible* c = ui::control("Ver el bloque en el diagrama");
+    if (!c) {
+      ADD_FAILURE() << "no se halló la burbuja de la consola";
+      return;
+    }
+    const float x = c->min.x + 11, y = c->max.y - 14;
+    arrastrar(w, ImVec2(x + ancho_texto(14, "Hola ") + 0.5f, y), ImVec2(x + ancho_texto(14, "Hola mundo") + 0.5f, y));
+    EXPECT_EQ(copiar(w), "mundo") << (oscuro ? "tema oscuro" : "tema claro");
+
+    // An agent bubble of two lines, under the user's bubble.
+    a.pestana_derecha = PestanaDerecha::Agente;
+    a.agente.chat_agente.push_back(EntradaChat::Usuario{"¿Qué hace?"});
+    a.agente.chat_agente.push_back(EntradaChat::Asistente{"Pide dos números\ny muestra el mayor."});
+    w.cuadros_n(3);
+    const ImGuiWindow* chat = nullptr;
+    for (const ImGuiWindow* v : GImGui->Windows) {
+      if (v->Active && std::string_view(v->Name).find("##chat-agente") != std::string_view::npos) chat = v;
+    }
+    if (!chat) {
+      ADD_FAILURE() << "no se halló el chat del agente";
+      return;
+    }
+    const float xa = chat->Pos.x + 14 + 11, ya = chat->Pos.y + 14 + 7 + 14 + 7 + 8 + 7 + 7;
+    arrastrar(w, ImVec2(xa + ancho_texto(14, "Pide ") + 0.5f, ya),
+              ImVec2(xa + ancho_texto(14, "y muestra") + 0.5f, ya + 14));
+    EXPECT_EQ(copiar(w), "dos números\ny muestra") << (oscuro ? "tema oscuro" : "tema claro");
+    a.nueva_conversacion();
+    a.pestana_derecha = PestanaDerecha::Variables;
+  }
+  w.cerrar();
+  std::printf("%-44s %4d cuadros %6.1f s\n", "selección de texto en burbujas", w.cuadros - cuadros_antes,
+              std::chrono::duration<double>(Reloj::now() - inicio).count());
+  std::fflush(stdout);
+}
+
 TEST(Recorrido, CadaControlEnCadaEstado) {
   const auto inicio = Reloj::now();
   Recorrido w;
@@ -553,6 +635,10 @@ TEST(Recorrido, CadaControlEnCadaEstado) {
   for (const Estado& e : estados()) {
     if (parte != nullptr && std::to_string(e.parte) != parte) continue;
     if (solo == nullptr || e.nombre.find(solo) != std::string::npos) w.recorrer(e);
+  }
+  if ((parte == nullptr || std::string(parte) == "0") &&
+      (solo == nullptr || std::string_view("selección de texto en burbujas").find(solo) != std::string_view::npos)) {
+    seleccionar_texto(w);
   }
   std::printf("%zu controles pulsados, %d cuadros, %.1f s\n", w.pulsados.size(), w.cuadros,
               std::chrono::duration<double>(Reloj::now() - inicio).count());
