@@ -40,7 +40,7 @@ std::string mensaje_respuesta_invalida(std::string_view descripcion) {
 }
 
 Resultado<json> leer_cuerpo_respuesta(std::string_view cuerpo) {
-  if (texto::en_blanco(cuerpo)) return ErrorTexto{"llegó vacía"};
+  if (cuerpo.find_first_not_of(" \t\r\n") == std::string_view::npos) return ErrorTexto{"llegó vacía"};
   std::size_t linea = 0;
   std::size_t columna = 0;
   switch (revisar_json_previo(cuerpo, PROFUNDIDAD_RESPUESTA_AGENTE, linea, columna)) {
@@ -63,6 +63,10 @@ Resultado<json> leer_cuerpo_respuesta(std::string_view cuerpo) {
       return ErrorTexto{"tiene un escape o un byte no válido en un texto" + donde};
     }
     return ErrorTexto{"no es JSON válido" + donde};
+  } catch (const json::out_of_range&) {
+    return ErrorTexto{"tiene un número fuera de rango"};
+  } catch (const json::exception&) {
+    return ErrorTexto{"no es JSON válido"};
   }
 }
 

@@ -38,8 +38,8 @@ inline constexpr std::size_t PROFUNDIDAD_RESPUESTA_AGENTE = LIMITE_ANIDAMIENTO +
 std::string mensaje_respuesta_invalida(std::string_view descripcion);
 
 // The body of a reply as JSON, or a short description of why it is none
-// (empty, cut short, a bad escape or byte, too deep, not JSON). Never
-// recurses on the body's nesting.
+// (empty, cut short, a bad escape or byte, a number out of range, too deep,
+// not JSON). Never throws, and never recurses on the body's nesting.
 Resultado<nlohmann::json> leer_cuerpo_respuesta(std::string_view cuerpo);
 
 // Why a successful reply's body cannot go into the history (no content

@@ -340,6 +340,7 @@ TEST(TurnoAgente, RespuestasInutilizablesSonUnError) {
       {R"({"content":[{"text":"\ud800","type":"text"}]})",
        "tiene un escape o un byte no válido en un texto (byte 28)"},
       {std::string(R"({"content":[{"text":"a","type":"text"}]})") + '\0' + "resto", "tiene un byte nulo"},
+      {R"({"content":[{"text":"a","type":"text"}],"usage":{"input_tokens":1e400}})", "tiene un número fuera de rango"},
       {R"([{"text":"a","type":"text"}])", "no es un objeto JSON"},
       {R"({"stop_reason":"tool_use"})", "no trae la lista content"},
       {R"({"content":"hola","stop_reason":"end_turn"})", "content no es una lista"},
