@@ -11,6 +11,7 @@
 #include "app/atajos.hpp"
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
+#include "marco/campo_texto.hpp"
 #include "marco/marco.hpp"
 #include "marco/menus.hpp"
 #include "marco/ui.hpp"
@@ -158,7 +159,8 @@ void App::update(Ventana& ventana) {
     ventana.poner_titulo(nuevo_titulo);
     titulo_ventana = std::move(nuevo_titulo);
   }
-  // 9. Notice.
+  // 9. Notice (a text field's first).
+  if (auto aviso = tomar_aviso_texto()) avisar(std::move(*aviso), true);
   if (auto espera = atender_aviso()) ventana.repintar_tras(*espera);
 
   // 10. Panels.

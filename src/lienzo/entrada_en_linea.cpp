@@ -3,13 +3,13 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
+#include "marco/campo_texto.hpp"
 #include "marco/ui.hpp"
 
 namespace tesmora {
@@ -149,7 +149,9 @@ void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& te
     } else if (GImGui->ActiveId != id && !ImGui::GetIO().WantTextInput && GImGui->ActiveId == 0) {
       ImGui::SetKeyboardFocusHere();
     }
-    ImGui::InputTextWithHint("##respuesta", pista.c_str(), &texto);
+    OpcionesTexto opciones;
+    opciones.pista = pista.c_str();
+    editar_texto("##respuesta", texto, opciones);
     const bool con_foco = ImGui::IsItemActive();
     const bool suelto = ImGui::IsItemDeactivated();
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();

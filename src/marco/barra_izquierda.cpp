@@ -1,13 +1,13 @@
 // The left side bar: the program's title and file line, the function list
 // and the block palette.
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <string>
 
 #include "estilo/tema.hpp"
 #include "marco/barras.hpp"
+#include "marco/campo_texto.hpp"
 #include "marco/ui.hpp"
 #include "marco/widgets.hpp"
 #include "modelo/arbol.hpp"
@@ -102,7 +102,7 @@ void dibujar_barra_izquierda(App& app, Ventana& ventana) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 4));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::SetNextItemWidth(ancho);
-    const bool cambio = ImGui::InputText("##titulo-programa", &titulo);
+    const bool cambio = editar_texto("##titulo-programa", titulo);
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(3);
     ImGui::PopFont();

@@ -2,11 +2,11 @@
 // conversation buttons, the key panel, the chat with its working indicator
 // and revert button, and the send row. Everything is drawn from the agent
 // state of the App each frame; what is sent goes to iniciar_turno_agente.
+#include "marco/campo_texto.hpp"
 #include "marco/pestana_agente.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -206,8 +206,10 @@ void dibujar_fila_llave(App& app, float ancho) {
   ImGui::PushStyleColor(ImGuiCol_FrameBg, SUPERFICIE());
   ImGui::PushStyleColor(ImGuiCol_TextDisabled, TENUE());
   ImGui::SetNextItemWidth(std::max(40.0f, ancho - 90));
-  const bool enter = ImGui::InputTextWithHint("##llave", "sk-ant-…", &ag.llave_escrita,
-                                              ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
+  OpcionesTexto llave;
+  llave.pista = "sk-ant-…";
+  llave.banderas = ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue;
+  const bool enter = editar_texto("##llave", ag.llave_escrita, llave);
   ui::de_ultimo(false, "API key");
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(2);
@@ -431,8 +433,11 @@ bool dibujar_caja_mensaje(App& app, float ancho) {
   // toolkit's editor would: the box lets the keyboard go first.
   const ImGuiID id = ImGui::GetID("##mensaje-agente");
   if (ImGui::GetActiveID() == id && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) ImGui::ClearActiveID();
-  ImGui::InputTextMultiline("##mensaje-agente", &ag.mensaje_agente, ImVec2(ancho, 42),
-                            ImGuiInputTextFlags_CallbackCharFilter, filtrar_caja, &estado);
+  editar_texto("##mensaje-agente", ag.mensaje_agente,
+               {.banderas = ImGuiInputTextFlags_CallbackCharFilter,
+                .llamada = filtrar_caja,
+                .datos = &estado,
+                .multilinea = ImVec2(ancho, 42)});
   ui::de_ultimo(false, "Mensaje para Claude");
   if (estado.enter && !ag.trabajando && !texto::en_blanco(ag.mensaje_agente)) {
     // The message leaves the box: the editor drops its copy of the text and

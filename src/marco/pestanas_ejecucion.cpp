@@ -2,13 +2,13 @@
 // the trace rows and the program's pseudocode.
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
+#include "marco/campo_texto.hpp"
 #include "marco/paneles.hpp"
 #include "marco/paneles_dibujo.hpp"
 #include "marco/ui.hpp"
@@ -263,8 +263,8 @@ void mostrar_codigo(App& app, const std::string& pseudocodigo, float ancho, floa
   std::string copia = pseudocodigo;
   ImGui::PushStyleColor(ImGuiCol_FrameBg, fondo_codigo());
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 10));
-  ImGui::InputTextMultiline("##pseudocodigo", &copia, tam,
-                            ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_NoHorizontalScroll);
+  editar_texto("##pseudocodigo", copia,
+               {.banderas = ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_NoHorizontalScroll, .multilinea = tam});
   ui::de_ultimo(false, "Pseudocódigo");
   ImGui::PopStyleVar();
   ImGui::PopStyleColor();

@@ -4,7 +4,6 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "estilo/fuentes.hpp"
 #include "estilo/tema.hpp"
 #include "lienzo/disposicion.hpp"
+#include "marco/campo_texto.hpp"
 
 namespace tesmora {
 namespace {
@@ -209,9 +209,13 @@ ui::Respuesta editor_campo_texto(std::string_view id, std::string& texto, std::s
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 8));
   ImGui::SetNextItemWidth(-FLT_MIN);
-  const bool cambio = ImGui::InputTextWithHint(id_txt.c_str(), pista_txt.c_str(), &texto,
-                                               devolver ? ImGuiInputTextFlags_CallbackAlways : 0,
-                                               devolver ? cursor_al_final : nullptr);
+  OpcionesTexto opciones;
+  opciones.pista = pista_txt.c_str();
+  if (devolver) {
+    opciones.banderas = ImGuiInputTextFlags_CallbackAlways;
+    opciones.llamada = cursor_al_final;
+  }
+  const bool cambio = editar_texto(id_txt.c_str(), texto, opciones);
   if (devolver && ImGui::IsItemActive()) guardado->SetInt(clave, 0);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(4);

@@ -15,6 +15,8 @@
 #include <array>
 #include <set>
 
+#include "marco/campo_texto.hpp"
+
 namespace tesmora {
 
 bool es_modificador(int tecla) {
@@ -138,7 +140,7 @@ bool entregar_teclado(Estado& e) {
   for (std::size_t i = 0; i < n; ++i) {
     const EventoTeclado& ev = e.cola[i];
     if (ev.es_caracter) {
-      ImGui_ImplGlfw_CharCallback(e.ventana, ev.caracter);
+      recibir_caracter(ev.caracter);  // whole code points, which the toolkit could not hold
       continue;
     }
     ImGui_ImplGlfw_KeyCallback(e.ventana, ev.tecla, ev.codigo, ev.accion, ev.modificadores);

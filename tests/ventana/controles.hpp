@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "marco/campo_texto.hpp"
 #include "marco/ui.hpp"
 
 namespace tesmora::prueba {
@@ -97,7 +98,7 @@ class Mano {
   }
   // Characters into whatever has the keyboard, one frame.
   void teclear(std::string_view texto) {
-    ImGui::GetIO().AddInputCharactersUTF8(std::string(texto).c_str());
+    recibir_texto(texto);
     cuadro_();
   }
 
