@@ -39,7 +39,7 @@ constexpr const char* VER_BLOQUE = "Ver el bloque en el diagrama";
 // The selection behind the letters: light green on the dark bubbles, a
 // darker shade on the green ones.
 constexpr ImU32 RESALTADO = IM_COL32(0x4a, 0xde, 0x80, 96);
-constexpr ImU32 RESALTADO_VERDE = IM_COL32(0x03, 0x06, 0x04, 110);
+constexpr ImU32 RESALTADO_VERDE = IM_COL32(0x03, 0x06, 0x04, 130);
 
 // A glyph button of the console: 28 × 28 at least, white glyph on a faint fill.
 bool boton_glifo(const char* glifo, const char* nombre, const char* ayuda, bool activo = true) {
@@ -173,6 +173,8 @@ void texto_burbuja(App& app, const BurbujaSeleccionable& b, const Letra& letra, 
     ui::ayuda(VER_BLOQUE);
   }
   if (ImGui::BeginPopupContextItem("##menu-burbuja")) {
+    // The console floating on the canvas is put in front every frame; its menu goes in front of it.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     if (ui::de_ultimo(ImGui::MenuItem("Copiar"), "Copiar") && app.entorno.portapapeles) {
       app.entorno.portapapeles->escribir_texto(ui::seleccion_de(b.id).value_or(t));
     }

@@ -40,7 +40,7 @@ constexpr ColorTema SUPERFICIE{rgb(0xf2f3f2), rgb(0x0a0e0b)};
 constexpr ImU32 ACENTO = rgb(0x16a34a);
 // A selection in a bubble: a darker green on the user's, the accent behind
 // the assistant's letters.
-constexpr ImU32 RESALTADO_USUARIO = IM_COL32(0x03, 0x06, 0x04, 90);
+constexpr ImU32 RESALTADO_USUARIO = IM_COL32(0x03, 0x06, 0x04, 130);
 constexpr ColorTema RESALTADO_ASISTENTE{IM_COL32(0x16, 0xa3, 0x4a, 80), IM_COL32(0x16, 0xa3, 0x4a, 120)};
 
 // Phosphor glyphs.
