@@ -60,14 +60,6 @@ std::string nombre_archivo_sugerido(std::string_view titulo) {
   return recortado.empty() ? std::string("programa") : std::string(recortado);
 }
 
-bool extension_tesmora(const std::filesystem::path& ruta) {
-  const std::string nombre = ruta.filename().string();
-  if (nombre == "..") return false;
-  const auto punto = nombre.rfind('.');
-  if (punto == std::string::npos || punto == 0) return false;
-  return nombre.compare(punto + 1, std::string::npos, "tesmora") == 0;
-}
-
 void App::pedir_accion_archivo(AccionArchivo accion) {
   if (std::holds_alternative<AccionArchivo::EliminarFuncion>(accion.v) || !sucio) {
     realizar_accion_archivo(std::move(accion));
@@ -208,7 +200,8 @@ void App::importar_funciones() {
   for (Funcion& f : nuevas) {
     visitar_bloques_mut(f.body, [&](Bloque& b) {
       if (auto* llamada = b.contenido.como<ContenidoBloque::Llamar>()) {
-        auto it = renombres.find(texto::minusculas(llamada->name));
+        // The name is read trimmed, as validation and the run read it.
+        auto it = renombres.find(texto::minusculas(texto::recortar(llamada->name)));
         if (it != renombres.end()) llamada->name = it->second;
       }
     });

@@ -9,17 +9,13 @@
 #include <string_view>
 
 #include "app/app.hpp"
+#include "plataforma/archivos.hpp"  // extension_tesmora
 
 namespace tesmora {
 
 // The proposed file name (without extension) for a program title: letters,
 // digits, spaces, "-" and "_" kept, trimmed; "programa" when nothing is left.
 std::string nombre_archivo_sugerido(std::string_view titulo);
-
-// Whether the last component of the path has the extension "tesmora" exactly
-// (the text after its last dot; a name whose only dot is its first character,
-// and "..", have none).
-bool extension_tesmora(const std::filesystem::path& ruta);
 
 // The menu's deferred commands.
 AccionPendiente accion_nuevo();

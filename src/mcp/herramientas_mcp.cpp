@@ -276,12 +276,19 @@ Resultado<json> abrir(const fs::path& raiz, const json& args) {
   const fs::path& archivo = *resuelta;
   struct stat info {};
   if (::stat(archivo.c_str(), &info) != 0) return ErrorTexto{"No existe " + texto_de_ruta(archivo)};
+  // A new instance of this same program opens the file in its window, below
+  // the project folder as the tools do. What the window would refuse (a
+  // folder, the project folder itself, a pipe, a name without the extension
+  // "tesmora") is refused here with the same check, before anything starts.
+  const std::vector<std::string> argumentos = argumentos_ventana_en_proyecto(raiz, archivo);
+  const fs::path relativa = argumentos.back();
+  const std::string no_se_pudo = "No se pudo abrir " + texto_de_ruta(archivo) + ": ";
+  if (auto motivo = revisar_archivo_en_carpeta(raiz, relativa)) return ErrorTexto{no_se_pudo + *motivo};
+  if (!extension_tesmora(relativa)) return ErrorTexto{no_se_pudo + "no es un archivo .tesmora"};
   std::string error;
   const auto ejecutable = ruta_ejecutable_propia(error);
   if (!ejecutable) return ErrorTexto{error};
-  // A new instance of this same program opens the file in its window, below
-  // the project folder as the tools do.
-  if (auto fallo = lanzar_independiente(*ejecutable, argumentos_ventana_en_proyecto(raiz, archivo))) {
+  if (auto fallo = lanzar_independiente(*ejecutable, argumentos)) {
     return ErrorTexto{"No se pudo abrir Tesmora: " + *fallo};
   }
   return json{{"abierto", ruta_relativa_proyecto(raiz, archivo)}};

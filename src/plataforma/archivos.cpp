@@ -99,9 +99,9 @@ bool leer_descriptor(int fd, std::size_t maximo, std::string& datos, std::string
   return true;
 }
 
-// Reads the regular file open in `fd` (closing it), as `leer_archivo` does.
-bool leer_regular(int fd, std::string& datos, std::string* error) {
-  const Descriptor d(fd);
+// Whether what is open in `fd` is a regular file the program reads: not a
+// folder, a pipe or a device, and within the size limit.
+bool es_archivo_legible(int fd, std::string* error) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     poner(error, texto_errno(errno));
@@ -115,6 +115,13 @@ bool leer_regular(int fd, std::string& datos, std::string* error) {
     poner(error, MENSAJE_ARCHIVO_GRANDE);
     return false;
   }
+  return true;
+}
+
+// Reads the regular file open in `fd` (closing it), as `leer_archivo` does.
+bool leer_regular(int fd, std::string& datos, std::string* error) {
+  const Descriptor d(fd);
+  if (!es_archivo_legible(fd, error)) return false;
   return leer_descriptor(fd, TAMANO_MAXIMO_ARCHIVO, datos, error);
 }
 
@@ -247,6 +254,24 @@ bool leer_archivo_en_carpeta(const fs::path& carpeta, const fs::path& relativa, 
     return false;
   }
   return leer_archivo_debajo(base.get(), relativa, datos, error);
+}
+
+std::optional<std::string> revisar_archivo_en_carpeta(const fs::path& carpeta, const fs::path& relativa) {
+  const Descriptor base(::open(carpeta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!base.valido()) return texto_errno(errno);
+  const Descriptor archivo(abrir_debajo(base.get(), relativa, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  if (!archivo.valido()) return texto_errno_debajo(errno);
+  std::string error;
+  if (!es_archivo_legible(archivo.get(), &error)) return error;
+  return std::nullopt;
+}
+
+bool extension_tesmora(const fs::path& ruta) {
+  const std::string nombre = ruta.filename().string();
+  if (nombre == "..") return false;
+  const auto punto = nombre.rfind('.');
+  if (punto == std::string::npos || punto == 0) return false;
+  return nombre.compare(punto + 1, std::string::npos, "tesmora") == 0;
 }
 
 Descriptor carpeta_debajo(int base, const fs::path& relativa, bool crear, mode_t modo, std::string* error) {

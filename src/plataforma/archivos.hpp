@@ -92,6 +92,17 @@ bool leer_archivo_debajo(int base, const std::filesystem::path& relativa, std::s
 bool leer_archivo_en_carpeta(const std::filesystem::path& carpeta, const std::filesystem::path& relativa,
                              std::string& datos, std::string* error = nullptr);
 
+// Checks, without reading it, what `leer_archivo_en_carpeta` needs of the file:
+// that it opens below the folder and is a regular file within the size limit.
+// Nothing when it is so, else the description that reading would give.
+std::optional<std::string> revisar_archivo_en_carpeta(const std::filesystem::path& carpeta,
+                                                      const std::filesystem::path& relativa);
+
+// Whether the last component of the path has the extension "tesmora" exactly
+// (the text after its last dot; a name whose only dot is its first character,
+// and "..", have none). The window opens only such files.
+bool extension_tesmora(const std::filesystem::path& ruta);
+
 // Opens the folder `relativa` below `base` for reading and for creating files
 // in it; with `crear`, missing folders are made on the way (mode `modo`, less
 // the file-creation mask), each one below the last. Returns an invalid

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -262,6 +263,24 @@ TEST_F(Herramientas, OpenRefusals) {
   EXPECT_EQ(error("tesmora_abrir", json::object()), "Falta 'ruta'.");
   EXPECT_EQ(error("tesmora_abrir", {{"ruta", "no.tesmora"}}), "No existe " + raiz_.native() + "/no.tesmora");
   EXPECT_EQ(error("tesmora_abrir", {{"ruta", "/etc/hosts"}}), fuera("/etc/hosts"));
+  // What the window would refuse is refused before anything starts, with the
+  // description the window gives.
+  fs::create_directories(raiz_ / "sub" / "carpeta.tesmora");
+  std::ofstream(raiz_ / "notas.txt") << "{}";
+  std::ofstream(raiz_ / "sub" / "tesmora") << "{}";
+  ASSERT_EQ(::mkfifo((raiz_ / "tubo.tesmora").c_str(), 0600), 0);
+  const std::pair<std::string, std::string> casos[] = {
+      {"", raiz_.native() + ": Is a directory"},
+      {".", raiz_.native() + ": Is a directory"},
+      {"sub", raiz_.native() + "/sub: Is a directory"},
+      {"sub/carpeta.tesmora", raiz_.native() + "/sub/carpeta.tesmora: Is a directory"},
+      {"tubo.tesmora", raiz_.native() + "/tubo.tesmora: No es un archivo regular"},
+      {"notas.txt", raiz_.native() + "/notas.txt: no es un archivo .tesmora"},
+      {"sub/tesmora", raiz_.native() + "/sub/tesmora: no es un archivo .tesmora"},
+  };
+  for (const auto& [ruta, motivo] : casos) {
+    EXPECT_EQ(error("tesmora_abrir", {{"ruta", ruta}}), "No se pudo abrir " + motivo) << ruta;
+  }
   EXPECT_EQ(error("tesmora_nada", json::object()), "Herramienta desconocida: tesmora_nada");
 }
 

@@ -236,6 +236,26 @@ TEST_P(Debajo, CarpetasYEscriturasNoSalenDeLaCarpeta) {
   EXPECT_FALSE(fs::is_symlink(dir / "base" / "archivo_fuera"));
 }
 
+TEST_P(Debajo, RevisarDaLoQueLeerDiria) {
+  ASSERT_EQ(::mkfifo((dir / "base" / "tubo").c_str(), 0600), 0);
+  const std::pair<const char*, std::optional<std::string>> casos[] = {
+      {"dentro/f", std::nullopt},
+      {"", std::strerror(EISDIR)},            // the folder itself
+      {"dentro", std::strerror(EISDIR)},
+      {"tubo", "No es un archivo regular"},   // answered at once, without waiting for a writer
+      {"dentro/nada", std::strerror(ENOENT)},
+      {"fuera/f", MENSAJE_SALE_DE_CARPETA},
+      {"archivo_fuera", MENSAJE_SALE_DE_CARPETA},
+  };
+  for (const auto& [ruta, esperado] : casos) {
+    EXPECT_EQ(revisar_archivo_en_carpeta(dir / "base", ruta), esperado) << ruta;
+    std::string datos, error;
+    const bool leido = leer_archivo_en_carpeta(dir / "base", ruta, datos, &error);
+    EXPECT_EQ(leido ? std::nullopt : std::optional(error), esperado) << ruta;
+  }
+  EXPECT_EQ(revisar_archivo_en_carpeta(dir / "nada", "f"), std::strerror(ENOENT));
+}
+
 INSTANTIATE_TEST_SUITE_P(ConYSinOpenat2, Debajo, ::testing::Bool());
 
 struct CasoDatos {

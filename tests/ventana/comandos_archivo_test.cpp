@@ -119,7 +119,7 @@ TEST(Importar, RenombraSinChoquesYSigueLasLlamadas) {
   b.app->reemplazar_programa(actual, std::nullopt);
 
   Programa fuente = Programa::nuevo();
-  fuente.functions.push_back(funcion("Suma", {llamada("SUMA")}));
+  fuente.functions.push_back(funcion("Suma", {llamada("SUMA"), llamada(" suma\t")}));
   fuente.functions.push_back(funcion("suma"));
   b.escribir(b.archivo("varias.tesmora"), escribir_programa(fuente));
   b.respuestas_dialogo->push_back(b.archivo("varias.tesmora"));
@@ -131,6 +131,8 @@ TEST(Importar, RenombraSinChoquesYSigueLasLlamadas) {
   EXPECT_NE(suma2.id, fuente.functions[1].id);
   EXPECT_NE(suma2.body[0].id, fuente.functions[1].body[0].id);
   EXPECT_EQ(suma2.body[0].contenido.como<ContenidoBloque::Llamar>()->name, "suma_3");
+  // A call written with blanks around the name follows it too, as validation reads it.
+  EXPECT_EQ(suma2.body[1].contenido.como<ContenidoBloque::Llamar>()->name, "suma_3");
   EXPECT_EQ(b.app->aviso->texto, "Funciones importadas: Suma_2, suma_3");
   EXPECT_EQ(b.app->pila_deshacer.size(), 1u);
 
