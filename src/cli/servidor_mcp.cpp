@@ -57,6 +57,13 @@ class Respuestas {
                                  {"jsonrpc", "2.0"}})});
   }
 
+  // A batch with no message in it.
+  bool lote_vacio() {
+    return linea({json_compacto({{"error", {{"code", -32600}, {"message", "Petición inválida: el lote está vacío"}}},
+                                 {"id", nullptr},
+                                 {"jsonrpc", "2.0"}})});
+  }
+
   // Builds nothing: the id is written as the client sent it.
   bool sin_memoria(std::string_view id = "null") { return linea({SIN_MEMORIA_ANTES_DEL_ID, id, DESPUES_DEL_ID}); }
 
@@ -117,6 +124,13 @@ bool atender_linea(const std::filesystem::path& raiz, std::string_view linea, Re
   }
   const auto id = [&ids](std::size_t i) { return i < ids.size() ? ids[i] : std::nullopt; };
   if (!mensaje.is_array()) return responder(raiz, mensaje, id(0), respuestas);
+  if (mensaje.empty()) {
+    try {
+      return respuestas.lote_vacio();
+    } catch (const std::bad_alloc&) {
+      return respuestas.sin_memoria();
+    }
+  }
   for (std::size_t i = 0; i < mensaje.size(); ++i) {
     const bool sigue = responder(raiz, mensaje[i], id(i), respuestas);
     desarmar_json(mensaje[i]);

@@ -8,6 +8,9 @@ namespace tesmora {
 
 namespace {
 
+// The UTF-8 byte-order mark.
+constexpr std::string_view MARCA_DE_ORDEN = "\xEF\xBB\xBF";
+
 // The library's messages start with a bracketed exception tag that means
 // nothing to a client.
 std::string sin_etiqueta(std::string mensaje) {
@@ -219,6 +222,9 @@ FallaPrevia revisar_json_previo(std::string_view texto, std::size_t limite, std:
 std::vector<std::optional<std::string_view>> textos_de_id(std::string_view linea) {
   std::vector<std::optional<std::string_view>> ids;
   Recorrido r(linea);
+  // The parser skips a byte-order mark at the very start of the text; so does
+  // this walk, or the ids would not be found.
+  if (linea.starts_with(MARCA_DE_ORDEN)) r.pos = MARCA_DE_ORDEN.size();
   r.blancos();
   if (r.actual() == '{') {
     ids.push_back(r.id_de_objeto());

@@ -107,8 +107,18 @@ TEST(ServidorMcp, BatchesKeepOrderAndSkipNotifications) {
   EXPECT_EQ(s.respuestas[0]["id"], 1);
   EXPECT_EQ(s.respuestas[1]["id"], 2);
 
-  s = servir("[]\n[{\"method\":\"ping\"}]\n{\"method\":\"tools/call\",\"params\":{\"name\":\"x\"}}\n7\n");
+  s = servir("[{\"method\":\"ping\"}]\n{\"method\":\"tools/call\",\"params\":{\"name\":\"x\"}}\n7\n");
   EXPECT_EQ(s.salida, "");
+
+  // An empty batch is one invalid request, answered with a null id.
+  const std::string lote_vacio =
+      "{\"error\":{\"code\":-32600,\"message\":\"Petición inválida: el lote está vacío\"},\"id\":null,"
+      "\"jsonrpc\":\"2.0\"}\n";
+  for (const std::string linea : {"[]", " [ \t] ", "\xEF\xBB\xBF[]"}) {
+    EXPECT_EQ(servir(linea + "\n{\"id\":1,\"method\":\"ping\"}\n").salida,
+              lote_vacio + "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n")
+        << linea;
+  }
 }
 
 TEST(ServidorMcp, InvalidUtf8AndNulBytesAreParseErrors) {
@@ -200,13 +210,19 @@ TEST(ServidorMcp, IdsAreEchoedAsTheClientWroteThem) {
       "9007199254740993",     "\"\\u0061b\\/\\u00e9\"",           "\"é\"", "null", "[1, 2.0]", "{ \"a\" : 1e0 }",
   };
   for (const std::string& id : ids) {
-    // Success and error replies, alone and in a batch, with the key written with an escape.
+    // Success and error replies, alone and in a batch, with the key written with
+    // an escape, and after a byte-order mark.
     const auto s = servir("{\"id\": " + id + " ,\"method\":\"ping\"}\n{\"method\":\"x\",\"id\":" + id + "}\n" +
-                          "[7, {\"\\u0069d\":" + id + ",\"method\":\"ping\"}, {\"id\":3,\"method\":\"ping\"}]\n");
+                          "[7, {\"\\u0069d\":" + id + ",\"method\":\"ping\"}, {\"id\":3,\"method\":\"ping\"}]\n" +
+                          "\xEF\xBB\xBF{\"id\":" + id + ",\"method\":\"ping\"}\n" +
+                          "\xEF\xBB\xBF [{\"method\":\"x\",\"id\":" + id + "}]\n");
     EXPECT_EQ(s.salida, "{\"id\":" + id + ",\"jsonrpc\":\"2.0\",\"result\":{}}\n" +
                             "{\"error\":{\"code\":-32601,\"message\":\"Método no soportado: x\"},\"id\":" + id +
                             ",\"jsonrpc\":\"2.0\"}\n" + "{\"id\":" + id + ",\"jsonrpc\":\"2.0\",\"result\":{}}\n" +
-                            "{\"id\":3,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+                            "{\"id\":3,\"jsonrpc\":\"2.0\",\"result\":{}}\n" +
+                            "{\"id\":" + id + ",\"jsonrpc\":\"2.0\",\"result\":{}}\n" +
+                            "{\"error\":{\"code\":-32601,\"message\":\"Método no soportado: x\"},\"id\":" + id +
+                            ",\"jsonrpc\":\"2.0\"}\n");
   }
   // Of repeated ids the last counts, as in the parsed request; an "id" inside params is not the request's.
   const auto s = servir("{\"id\":1,\"params\":{\"id\":5},\"id\":2.0,\"method\":\"ping\"}\n");
