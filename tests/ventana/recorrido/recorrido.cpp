@@ -418,7 +418,8 @@ class Recorrido {
       if (ruta.size() == 1) no_hallados.insert(e.nombre + ": " + ruta.back().texto());
       return;
     }
-    if (ImGui::GetIO().WantTextInput) mano.teclear("Hola 123");
+    // An emoji too: beyond U+FFFF, which the toolkit edits through a stand-in.
+    if (ImGui::GetIO().WantTextInput) mano.teclear("Hola 123 😀");
     if (static_cast<int>(ruta.size()) >= e.profundidad) return;
     const bool lista = lista_abierta(ruta.back());
     if (!lista && !(e.todas && dialogo_abierto())) return;
