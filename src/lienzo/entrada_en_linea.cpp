@@ -70,7 +70,7 @@ std::string pista_entrada(TipoDato tipo, bool requerido) {
 }
 
 void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& texto, bool& enfocar,
-                          bool& enviado) {
+                          bool& enviado, bool capa_abierta) {
   constexpr float ANCHO_CONTENIDO = ANCHO_ENTRADA_EN_LINEA - 32;
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(ImVec2(ANCHO_ENTRADA_EN_LINEA, 0));
@@ -141,9 +141,15 @@ void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& te
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 8));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-    // Focus: asked for, or free for the taking when no other widget has the keyboard.
+    // Focus: asked for, or free for the taking when no other widget has the
+    // keyboard. Never while a list, a menu or another pop-up is open: taking
+    // the keyboard would close it under the pointer. A request made meanwhile
+    // is dropped, so the click that closes it decides where the keyboard goes
+    // (a click on another field keeps it there).
     const ImGuiID id = ImGui::GetID("##respuesta");
-    if (enfocar) {
+    if (capa_abierta || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+      enfocar = false;
+    } else if (enfocar) {
       ImGui::SetKeyboardFocusHere();
       enfocar = false;
     } else if (GImGui->ActiveId != id && !ImGui::GetIO().WantTextInput && GImGui->ActiveId == 0) {
@@ -181,10 +187,11 @@ void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& te
   }
   ImGui::PopStyleVar();
   ImGui::End();
-  // The box came to the front above; a tooltip shown over it goes in front of it.
+  // The box came to the front above; an open list and a tooltip shown over
+  // it go in front of it, so that the rows it covers still take the clicks.
   std::vector<ImGuiWindow*> delante;
   for (ImGuiWindow* w : GImGui->Windows) {
-    if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) delante.push_back(w);
+    if (w->Active && (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip))) delante.push_back(w);
   }
   for (ImGuiWindow* w : delante) ImGui::BringWindowToDisplayFront(w);
 }

@@ -27,8 +27,10 @@ std::string pista_entrada(TipoDato tipo, bool requerido);
 
 // Lays out the framed box at `pos` with the request's header, prompt, answer
 // row and error. Sets `enviado` when the user sends the answer (the text
-// stays in `texto`; a yes/no answer is written there first).
+// stays in `texto`; a yes/no answer is written there first). The answer
+// field takes the keyboard only while neither a toolkit pop-up nor, when
+// `capa_abierta`, a menu of the window's own is open.
 void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& solicitud, std::string& texto, bool& enfocar,
-                          bool& enviado);
+                          bool& enviado, bool capa_abierta);
 
 }  // namespace tesmora

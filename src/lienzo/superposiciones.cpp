@@ -266,7 +266,8 @@ void caja_entrada(App& app) {
   pos.y = ajustar_entrada_vertical(pos.y, y0, y1, c.min.y, c.max.y, alto);
   const SolicitudEntrada solicitud = *run.pendiente;
   bool enviado = false;
-  mostrar_caja_entrada(ImVec2(pos.x, pos.y), solicitud, app.entrada_en_linea, app.enfocar_entrada, enviado);
+  mostrar_caja_entrada(ImVec2(pos.x, pos.y), solicitud, app.entrada_en_linea, app.enfocar_entrada, enviado,
+                       app.menu_abierto.has_value());
   if (enviado) {
     std::string respuesta = std::exchange(app.entrada_en_linea, std::string());
     if (app.ejecucion) app.ejecucion->responder(std::move(respuesta));

@@ -341,8 +341,11 @@ void dibujar_opciones_vista(int modo, bool& seguir, bool& conteo, Ajustes& ajust
     e.fuente(Familia::Proporcional, TAM_OPCIONES)
         .var(ImGuiStyleVar_FramePadding, ImVec2(8, std::max(0.0f, (alto - TAM_OPCIONES) / 2 - 1)));
     ImGui::SetNextItemWidth(70);
+    // Named from its own rectangle: once the list is open, the toolkit's last
+    // item is in the list's window.
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    ui::registrar("Opciones de vista", min, ImVec2(min.x + 70, min.y + ImGui::GetFrameHeight()), !ui::deshabilitado());
     const bool abierto = ImGui::BeginCombo("##opciones-vista", "Vista");
-    ui::de_ultimo(false, "Opciones de vista");
     if (abierto) {
       tres(LARGAS, false, 28);
       ImGui::EndCombo();
