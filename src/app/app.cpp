@@ -1,6 +1,8 @@
 #include "app/app.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -42,7 +44,120 @@ bool tiene_control(std::string_view s) {
   return false;
 }
 
+// The fingerprint that ties respaldo.json to one backup text: its size and
+// its 64-bit FNV-1a hash.
+std::string huella(std::string_view texto) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : texto) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return std::to_string(texto.size()) + ":" + buf;
+}
+
+// A path in respaldo.json: its text when it is valid UTF-8, else its bytes in
+// hexadecimal ({"bytes": "..."}), so that any path comes back exactly.
+nlohmann::json json_de_ruta(const std::optional<fs::path>& ruta) {
+  if (!ruta) return nullptr;
+  std::error_code ec;
+  fs::path absoluta = fs::absolute(*ruta, ec);
+  if (ec) absoluta = *ruta;
+  const std::string& bytes = absoluta.native();
+  if (texto::utf8_valido(bytes)) return bytes;
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += HEX[static_cast<unsigned char>(c) >> 4];
+    hex += HEX[static_cast<unsigned char>(c) & 15];
+  }
+  return nlohmann::json{{"bytes", hex}};
+}
+
+// The path back; false for a value of another form.
+bool ruta_de_json(const nlohmann::json& v, std::optional<fs::path>& ruta) {
+  if (v.is_null()) {
+    ruta.reset();
+    return true;
+  }
+  if (v.is_string()) {
+    const std::string& t = v.get_ref<const std::string&>();
+    if (t.empty()) return false;
+    ruta = fs::path(t);
+    return true;
+  }
+  if (!v.is_object() || v.size() != 1 || !v.contains("bytes") || !v["bytes"].is_string()) return false;
+  const std::string& hex = v["bytes"].get_ref<const std::string&>();
+  if (hex.empty() || hex.size() % 2 != 0) return false;
+  auto valor = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int alto = valor(hex[i]), bajo = valor(hex[i + 1]);
+    if (alto < 0 || bajo < 0) return false;
+    bytes.push_back(static_cast<char>(alto * 16 + bajo));
+  }
+  ruta = fs::path(bytes);
+  return true;
+}
+
+// The components of a path that name something ("" and "." left out).
+std::vector<fs::path> componentes(const fs::path& p) {
+  std::vector<fs::path> r;
+  for (const fs::path& c : p) {
+    if (!c.empty() && c != ".") r.push_back(c);
+  }
+  return r;
+}
+
+// What follows `base` in `ruta`, compared component by component; none when
+// `ruta` does not start with `base` or names `base` itself.
+std::optional<fs::path> resto_de(const fs::path& base, const fs::path& ruta) {
+  const std::vector<fs::path> b = componentes(base), r = componentes(ruta);
+  if (r.size() <= b.size() || !std::equal(b.begin(), b.end(), r.begin())) return std::nullopt;
+  fs::path resto;
+  for (std::size_t i = b.size(); i < r.size(); ++i) resto /= r[i];
+  return resto;
+}
+
+fs::path absoluta(const fs::path& p) {
+  std::error_code ec;
+  fs::path a = fs::absolute(p, ec);
+  return ec ? p : a;
+}
+
 }  // namespace
+
+std::string texto_estado_respaldo(std::string_view respaldo, const EstadoRespaldo& estado) {
+  nlohmann::json doc = nlohmann::json::object();
+  doc["huella"] = huella(respaldo);
+  doc["ruta"] = json_de_ruta(estado.ruta);
+  doc["proyecto"] = json_de_ruta(estado.ruta ? estado.proyecto : std::nullopt);
+  doc["sucio"] = estado.sucio;
+  return doc.dump(2);
+}
+
+std::optional<EstadoRespaldo> leer_estado_respaldo(std::string_view texto, std::string_view respaldo) {
+  if (!texto::utf8_valido(texto)) return std::nullopt;
+  const nlohmann::json doc = nlohmann::json::parse(texto.begin(), texto.end(), nullptr, false);
+  if (!doc.is_object()) return std::nullopt;
+  const auto h = doc.find("huella");
+  const auto sucio = doc.find("sucio");
+  if (h == doc.end() || !h->is_string() || *h != huella(respaldo)) return std::nullopt;
+  if (sucio == doc.end() || !sucio->is_boolean()) return std::nullopt;
+  EstadoRespaldo e;
+  e.sucio = sucio->get<bool>();
+  const auto r = doc.find("ruta");
+  const auto p = doc.find("proyecto");
+  if (r != doc.end() && !ruta_de_json(*r, e.ruta)) return std::nullopt;
+  if (p != doc.end() && !ruta_de_json(*p, e.proyecto)) return std::nullopt;
+  if (!e.ruta) e.proyecto.reset();
+  return e;
+}
 
 std::optional<std::string> App::buscar_llave(const std::optional<fs::path>& archivo, const BuscarVariable& variable) {
   if (archivo) {
@@ -80,12 +195,13 @@ App::App(EntornoApp e, std::optional<fs::path> ruta_inicial) : entorno(std::move
   if (entorno.instalar_fuentes) entorno.instalar_fuentes(*this);
   if (entorno.aplicar_tema) entorno.aplicar_tema(*this, ajustes.oscuro);
 
-  // 4. Start program: the backup when it reads back, else "Mayor de tres".
+  // 4. Start program: the backup when it reads back, with its path and
+  // unsaved mark; else "Mayor de tres".
   bool restaurado = false;
+  std::string texto_respaldo;
   if (auto respaldo = archivo_datos(ARCHIVO_RESPALDO)) {
-    std::string datos;
-    if (leer_archivo(*respaldo, datos) && texto::utf8_valido(datos)) {
-      auto leido = leer_programa(datos);
+    if (leer_archivo(*respaldo, texto_respaldo) && texto::utf8_valido(texto_respaldo)) {
+      auto leido = leer_programa(texto_respaldo);
       if (leido.ok() && !leido->functions.empty()) {
         programa = std::move(leido).valor();
         restaurado = true;
@@ -94,6 +210,8 @@ App::App(EntornoApp e, std::optional<fs::path> ruta_inicial) : entorno(std::move
   }
   if (!restaurado) programa = ejemplo_mayor();
   programa_de_respaldo = restaurado;
+  respaldado = estado_respaldo();
+  if (restaurado) restaurar_estado(texto_respaldo);
 
   // 5 and 6. API key and model.
   const std::optional<std::string> llave = buscar_llave(archivo_datos(ARCHIVO_LLAVE), entorno.variable);
@@ -116,6 +234,48 @@ App::App(EntornoApp e, std::optional<fs::path> ruta_inicial) : entorno(std::move
 }
 
 App::~App() = default;
+
+void App::restaurar_estado(const std::string& texto_respaldo) {
+  std::optional<EstadoRespaldo> estado;
+  if (auto archivo = archivo_datos(ARCHIVO_ESTADO_RESPALDO)) {
+    std::string datos;
+    if (leer_archivo(*archivo, datos)) estado = leer_estado_respaldo(datos, texto_respaldo);
+  }
+  if (!estado) {
+    // A backup without the record that goes with it (written by an earlier
+    // version, or cut short between the two files): it may be the only copy
+    // of its program, so it counts as unsaved work with no file.
+    sucio = true;
+    respaldado.reset();
+    return;
+  }
+  ruta = estado->ruta;
+  proyecto = estado->proyecto;
+  sucio = estado->sucio;
+  estado->version = version;
+  respaldado = estado;
+  if (sucio || !ruta) return;
+  // Saved work: the file is what counts. Read as it was saved, it comes back
+  // as it is on disk now; gone or unreadable, the backup is the only copy,
+  // so the program keeps its path and counts as unsaved.
+  std::string datos;
+  const std::optional<fs::path> relativa = relativa_en_proyecto(*ruta);
+  const bool leido =
+      relativa ? leer_archivo_en_carpeta(*proyecto, *relativa, datos) : leer_archivo(*ruta, datos);
+  if (!leido || !texto::utf8_valido(datos)) {
+    sucio = true;
+    return;
+  }
+  if (datos == texto_respaldo) return;
+  auto del_disco = leer_programa(datos);
+  if (!del_disco.ok() || del_disco->functions.empty()) {
+    sucio = true;
+    return;
+  }
+  programa = std::move(del_disco).valor();
+  funcion_visible = programa.functions.front().id;
+  respaldo_pendiente = ahora();
+}
 
 Instante App::ahora() const { return entorno.ahora ? entorno.ahora() : Reloj::now(); }
 
@@ -267,7 +427,28 @@ void App::abrir_en_carpeta(const fs::path& carpeta, const fs::path& relativa) {
     avisar(error, true);
     return;
   }
+  const std::optional<fs::path> anterior = std::exchange(proyecto, carpeta);
+  const std::uint64_t v = version;
   abrir_texto(datos, carpeta / relativa);
+  if (version == v) proyecto = anterior;  // not opened: nothing changes
+}
+
+std::optional<fs::path> App::relativa_en_proyecto(const fs::path& destino) const {
+  if (!proyecto) return std::nullopt;
+  const fs::path base = absoluta(*proyecto), ruta_abs = absoluta(destino);
+  // Outside the folder once "." and ".." are taken literally: written by name.
+  if (!resto_de(base.lexically_normal(), ruta_abs.lexically_normal())) return std::nullopt;
+  // Inside: the path as given, so that it resolves below the folder exactly
+  // as the opening did (the folder's walk decides what ".." means).
+  if (auto resto = resto_de(base, ruta_abs)) return resto;
+  return resto_de(base.lexically_normal(), ruta_abs.lexically_normal());
+}
+
+bool App::escribir_archivo_programa(const fs::path& destino, std::string_view texto, std::string* error) const {
+  if (auto relativa = relativa_en_proyecto(destino)) {
+    return escribir_atomico_en_carpeta(*proyecto, *relativa, texto, error);
+  }
+  return escribir_atomico(destino, texto, error);
 }
 
 void App::abrir_texto(const std::string& datos, fs::path ruta_archivo) {
@@ -291,7 +472,27 @@ void App::escribir_respaldo() {
     return;
   }
   if (!crear_directorios(entorno.datos)) return;
-  escribir_atomico(*destino, *texto);
+  if (!escribir_atomico(*destino, *texto)) return;
+  const EstadoRespaldo estado = estado_respaldo();
+  if (auto archivo = archivo_datos(ARCHIVO_ESTADO_RESPALDO);
+      archivo && escribir_atomico(*archivo, texto_estado_respaldo(*texto, estado))) {
+    respaldado = estado;
+  } else {
+    respaldado.reset();
+  }
+}
+
+EstadoRespaldo App::estado_respaldo() const {
+  EstadoRespaldo e;
+  e.version = version;
+  e.sucio = sucio;
+  e.ruta = ruta;
+  if (ruta && relativa_en_proyecto(*ruta)) e.proyecto = proyecto;
+  return e;
+}
+
+void App::antes_de_cerrar() {
+  if (respaldo_pendiente || respaldado != estado_respaldo()) escribir_respaldo();
 }
 
 std::optional<Reloj::duration> App::atender_respaldo() {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -218,6 +219,24 @@ struct EntornoApp {
   static EntornoApp del_sistema();
 };
 
+// What the backup files hold besides the program's text: its unsaved mark,
+// its file path and the folder that path is confined to; and, in memory only,
+// the program's change count when they were written.
+struct EstadoRespaldo {
+  std::uint64_t version = 0;
+  bool sucio = false;
+  std::optional<std::filesystem::path> ruta;
+  std::optional<std::filesystem::path> proyecto;
+  bool operator==(const EstadoRespaldo&) const = default;
+};
+
+// The text of respaldo.json for a backup text and the path, folder and mark
+// that go with it; paths are kept absolute.
+std::string texto_estado_respaldo(std::string_view respaldo, const EstadoRespaldo& estado);
+// The path, folder and unsaved mark recorded for exactly that backup text;
+// none when the record is unreadable or belongs to another backup text.
+std::optional<EstadoRespaldo> leer_estado_respaldo(std::string_view texto, std::string_view respaldo);
+
 // The agent's fields of the application state.
 struct EstadoAgente {
   std::optional<Receptor<EventoAgente>> eventos_agente;         // the running turn's channel
@@ -247,6 +266,9 @@ inline constexpr std::chrono::milliseconds RETARDO_RESPALDO{800};
 inline constexpr const char* MODELO_PREDETERMINADO = "claude-opus-5";
 inline constexpr const char* ARCHIVO_RESPALDO = "respaldo.tesmora";
 inline constexpr const char* ARCHIVO_RESPALDO_ANTERIOR = "respaldo.anterior.tesmora";
+// Beside the backup: the file path and the unsaved mark of the program in it,
+// with a fingerprint of the backup text they go with.
+inline constexpr const char* ARCHIVO_ESTADO_RESPALDO = "respaldo.json";
 inline constexpr const char* ARCHIVO_LLAVE = "ia.key";
 
 class App {
@@ -269,7 +291,13 @@ class App {
   std::uint64_t version = 1;
   bool sucio = false;
   std::optional<std::filesystem::path> ruta;
+  // The folder the file was opened below (the window's "--proyecto"): files
+  // inside it are written below it as they are read, never through a link
+  // that leads out. Kept with the path in the backup.
+  std::optional<std::filesystem::path> proyecto;
   std::optional<Instante> respaldo_pendiente;
+  // What the backup files on disk hold; none when they may lag behind.
+  std::optional<EstadoRespaldo> respaldado;
   ErroresValidacion errores;
   std::uint64_t version_errores = 0;
   std::string pseudocodigo_hecho;  // the program's pseudocode as of `version_pseudocodigo`
@@ -384,10 +412,27 @@ class App {
   void abrir_texto(const std::string& datos, std::filesystem::path ruta);
   // The program as file text; a failure (nesting too deep to read back) gives the message.
   Resultado<std::string> texto_del_programa() const;
-  // Writes the program to the backup file now (deadline disarmed). A first
-  // overwrite by a program other than the restored one keeps the old backup
-  // as respaldo.anterior.tesmora. Failures are silent.
+  // Writes the program to the backup file now (deadline disarmed), then the
+  // path and unsaved mark that go with it (respaldo.json). A first overwrite
+  // by a program other than the restored one keeps the old backup as
+  // respaldo.anterior.tesmora. Failures are silent.
   void escribir_respaldo();
+  // At start-up, after the program came back from the backup text: its path,
+  // folder and unsaved mark from respaldo.json. A backup without a record
+  // that goes with it counts as unsaved work with no file; saved work whose
+  // file reads back comes from that file as it is now, and whose file is gone
+  // keeps its path and counts as unsaved.
+  void restaurar_estado(const std::string& texto_respaldo);
+  // The state the backup files should hold now.
+  EstadoRespaldo estado_respaldo() const;
+  // When the window closes: writes the backup when it lacks anything (edits
+  // still waiting, a breakpoint, the path or the unsaved mark).
+  void antes_de_cerrar();
+  // The path of `destino` inside `proyecto`, when it lies there.
+  std::optional<std::filesystem::path> relativa_en_proyecto(const std::filesystem::path& destino) const;
+  // Writes a program file atomically; inside `proyecto`, only below it.
+  bool escribir_archivo_programa(const std::filesystem::path& destino, std::string_view texto,
+                                 std::string* error) const;
   // Keeps the program restored from the backup as respaldo.anterior.tesmora.
   void conservar_respaldo();
   // Writes the backup when its deadline has passed; the time left otherwise.

@@ -121,7 +121,7 @@ void App::guardar(bool como) {
     return;
   }
   std::string error;
-  if (!escribir_atomico(destino, *texto, &error)) {
+  if (!escribir_archivo_programa(destino, *texto, &error)) {
     avisar("No se pudo guardar: " + error, true);
     return;
   }
@@ -129,6 +129,8 @@ void App::guardar(bool como) {
   ajustes.agregar_reciente(texto_de_ruta(destino));
   avisar("Guardado: " + nombre_de_archivo(destino), false);
   ruta = std::move(destino);
+  // The backup now says the work is saved, and where.
+  escribir_respaldo();
 }
 
 void App::exportar(std::string texto, std::string extension, std::string filtro) {

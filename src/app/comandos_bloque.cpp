@@ -91,8 +91,8 @@ void App::pegar_bloque() {
 void App::alternar_punto(const IdBloque& id) {
   if (Bloque* b = buscar_bloque_en_funciones_mut(programa.functions, id)) {
     b->breakpoint = !b->breakpoint;
-    version += 1;
-    sucio = true;
+    // No snapshot and the run goes on, but the change is backed up as any other.
+    marcar_cambio();
   }
 }
 

@@ -46,9 +46,7 @@ class AplicacionTesmora final : public AplicacionVentana {
   }
   void actualizar(Ventana& ventana) override { app_.update(ventana); }
   // Edits of the last moments before closing are not lost.
-  void al_cerrar() override {
-    if (app_.respaldo_pendiente) app_.escribir_respaldo();
-  }
+  void al_cerrar() override { app_.antes_de_cerrar(); }
 
  private:
   App app_;

@@ -137,8 +137,7 @@ void App::aplicar_dialogo_punto(DialogoPunto dialogo, bool aceptar, bool cancela
     if (Bloque* b = buscar_bloque_en_funciones_mut(programa.functions, dialogo.bloque)) {
       b->breakpoint = activo;
       b->breakpointCondition = activo ? std::string(texto::recortar(dialogo.condicion)) : std::string();
-      version += 1;
-      sucio = true;
+      marcar_cambio();  // no snapshot, the run goes on; backed up as any change
     }
   } else if (!cancelar && !punto_editado) {
     dialogo.recien_abierto = false;

@@ -464,6 +464,31 @@ bool escribir_atomico_en(int carpeta, const std::string& nombre, std::string_vie
   return true;
 }
 
+bool escribir_atomico_en_carpeta(const fs::path& carpeta, const fs::path& relativa, std::string_view datos,
+                                 std::string* error) {
+  const fs::path nombre = relativa.filename();
+  if (nombre.empty() || nombre == "." || nombre == "..") {
+    poner(error, texto_errno(EISDIR));
+    return false;
+  }
+  const Descriptor base(::open(carpeta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!base.valido()) {
+    poner(error, texto_errno(errno));
+    return false;
+  }
+  const Descriptor destino = carpeta_debajo(base.get(), relativa.parent_path(), false, 0777, error);
+  if (!destino.valido()) return false;
+  struct stat st {};
+  if (::fstatat(destino.get(), nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    const Descriptor enlazado(abrir_debajo(base.get(), relativa, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    if (!enlazado.valido() && errno == EXDEV) {
+      poner(error, MENSAJE_SALE_DE_CARPETA);
+      return false;
+    }
+  }
+  return escribir_atomico_en(destino.get(), nombre.native(), datos, error);
+}
+
 bool escribir_atomico(const fs::path& destino, std::string_view datos, std::string* error,
                       std::optional<mode_t> modo) {
   if (destino.empty() || !destino.has_filename()) {

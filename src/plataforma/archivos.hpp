@@ -103,6 +103,17 @@ std::optional<std::string> revisar_archivo_en_carpeta(const std::filesystem::pat
 // and "..", have none). The window opens only such files.
 bool extension_tesmora(const std::filesystem::path& ruta);
 
+// Writes the file `relativa` below the folder `carpeta` as `escribir_atomico`
+// does, resolving the path as `leer_archivo_en_carpeta` does: the folder is
+// opened by its path, then the folder of the file below it, so a folder on the
+// way that leads out (swapped for a link at any time) gives
+// MENSAJE_SALE_DE_CARPETA and nothing is written. A link standing at the file's
+// own name is looked at as opening looks at it: one that opening refuses is
+// refused the same way; one it follows is replaced by the new file, as an
+// atomic write replaces any link.
+bool escribir_atomico_en_carpeta(const std::filesystem::path& carpeta, const std::filesystem::path& relativa,
+                                 std::string_view datos, std::string* error = nullptr);
+
 // Opens the folder `relativa` below `base` for reading and for creating files
 // in it; with `crear`, missing folders are made on the way (mode `modo`, less
 // the file-creation mask), each one below the last. Returns an invalid

@@ -48,11 +48,83 @@ TEST(Arranque, RestauraElRespaldo) {
   EXPECT_EQ(app.programa, guardado);
   EXPECT_EQ(app.funcion_visible, guardado.functions[0].id);
   EXPECT_TRUE(app.programa_de_respaldo);
-  EXPECT_FALSE(app.sucio);
+  // Without the record of its path and mark it may be the only copy.
+  EXPECT_TRUE(app.sucio);
   EXPECT_FALSE(app.ruta);
   EXPECT_EQ(app.agente.modelo, "claude-x");
   EXPECT_EQ(app.ajustes.velocidad, 0u);  // valid file without the key
   EXPECT_TRUE(app.ajustes.oscuro);
+}
+
+TEST(Arranque, ElRespaldoVuelveConSuRutaYSuMarcaSegunLoQueHayEnDisco) {
+  const Programa respaldo = programa_con({funcion("Main", {salida("1")})}, "Respaldo");
+  const Programa en_disco = programa_con({funcion("Main", {salida("2")})}, "En disco");
+  const std::string texto = escribir_programa(respaldo);
+  enum class Archivo { Igual, Otro, Roto, Falta };
+  struct Caso {
+    const char* nombre;
+    std::optional<std::string> registro;  // respaldo.json; "/@" stands for the file's path
+    Archivo archivo;
+    bool con_ruta;
+    bool sucio;
+    bool del_disco;
+  };
+  const EstadoRespaldo limpio{0, false, fs::path("/@"), std::nullopt};
+  const EstadoRespaldo sucio{0, true, fs::path("/@"), std::nullopt};
+  const Caso casos[] = {
+      {"sin registro", std::nullopt, Archivo::Igual, false, true, false},
+      {"registro de otro respaldo", texto_estado_respaldo(texto + " ", limpio), Archivo::Igual, false, true, false},
+      {"registro roto", "{\"huella\": 3", Archivo::Igual, false, true, false},
+      {"sin guardar y sin archivo", texto_estado_respaldo(texto, EstadoRespaldo{0, true, {}, {}}), Archivo::Falta,
+       false, true, false},
+      {"guardado, sin archivo", texto_estado_respaldo(texto, EstadoRespaldo{}), Archivo::Falta, false, false, false},
+      {"sin guardar", texto_estado_respaldo(texto, sucio), Archivo::Otro, true, true, false},
+      {"sin guardar, archivo borrado", texto_estado_respaldo(texto, sucio), Archivo::Falta, true, true, false},
+      {"guardado", texto_estado_respaldo(texto, limpio), Archivo::Igual, true, false, false},
+      {"guardado y cambiado en disco", texto_estado_respaldo(texto, limpio), Archivo::Otro, true, false, true},
+      {"guardado y roto en disco", texto_estado_respaldo(texto, limpio), Archivo::Roto, true, true, false},
+      {"guardado y borrado", texto_estado_respaldo(texto, limpio), Archivo::Falta, true, true, false},
+  };
+  for (const Caso& c : casos) {
+    EntornoPrueba ep;
+    const fs::path archivo = ep.raiz / "mi programa.tesmora";
+    ep.escribir(ARCHIVO_RESPALDO, texto);
+    if (c.registro) {
+      std::string r = *c.registro;
+      if (auto i = r.find("\"/@\""); i != std::string::npos) r.replace(i, 4, "\"" + archivo.string() + "\"");
+      ep.escribir(ARCHIVO_ESTADO_RESPALDO, r);
+    }
+    const std::string contenido[] = {texto, escribir_programa(en_disco), "{"};
+    if (c.archivo != Archivo::Falta) {
+      ASSERT_TRUE(escribir_atomico(archivo, contenido[static_cast<int>(c.archivo)]));
+    }
+    App app(ep.entorno());
+    EXPECT_EQ(app.programa, c.del_disco ? en_disco : respaldo) << c.nombre;
+    EXPECT_EQ(app.ruta, c.con_ruta ? std::optional<fs::path>(archivo) : std::nullopt) << c.nombre;
+    EXPECT_EQ(app.sucio, c.sucio) << c.nombre;
+    EXPECT_EQ(app.titulo(), std::string(c.del_disco ? "En disco" : "Respaldo") + " — " +
+                                (c.con_ruta ? "mi programa.tesmora" : "sin guardar") + (c.sucio ? " •" : "") +
+                                " · Tesmora")
+        << c.nombre;
+    // Only a program taken from its file is written back to the backup.
+    EXPECT_EQ(app.respaldo_pendiente.has_value(), c.del_disco) << c.nombre;
+    EXPECT_FALSE(app.aviso) << c.nombre;
+  }
+}
+
+TEST(Arranque, ElRegistroDelRespaldoGuardaCualquierRuta) {
+  const std::string texto = escribir_programa(ejemplo_mayor());
+  for (const fs::path& ruta : {fs::path("/tmp/a b/ñandú.tesmora"), fs::path("/tmp/\xff\xfe/x\n.tesmora")}) {
+    const EstadoRespaldo e{0, true, ruta, fs::path("/tmp")};
+    const auto leido = leer_estado_respaldo(texto_estado_respaldo(texto, e), texto);
+    ASSERT_TRUE(leido) << ruta;
+    EXPECT_EQ(*leido, e);
+    EXPECT_FALSE(leer_estado_respaldo(texto_estado_respaldo(texto, e), texto + "\n"));
+  }
+  // A folder without a path is not kept.
+  const auto sin_ruta = leer_estado_respaldo(texto_estado_respaldo(texto, {0, true, {}, fs::path("/p")}), texto);
+  ASSERT_TRUE(sin_ruta);
+  EXPECT_FALSE(sin_ruta->proyecto);
 }
 
 TEST(Arranque, RespaldoRotoDaElEjemplo) {
@@ -566,7 +638,8 @@ TEST(Bloques, PuntoDeInterrupcionNoDetieneNiDejaDeshacer) {
   EXPECT_TRUE(app.sucio);
   EXPECT_TRUE(app.ejecutando);
   EXPECT_TRUE(app.pila_deshacer.empty());
-  EXPECT_FALSE(app.respaldo_pendiente);
+  // Backed up as any other change.
+  EXPECT_EQ(app.respaldo_pendiente, *ep.reloj + 800ms);
 }
 
 }  // namespace

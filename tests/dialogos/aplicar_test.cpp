@@ -200,7 +200,6 @@ TEST(AplicarPunto, RecortaQuitaYNoDeshace) {
   f.correr();
   const auto pila = f.app.pila_deshacer.size();
   const auto version = f.app.version;
-  const auto respaldo = f.app.respaldo_pendiente;
   f.app.editar_punto(f.x.id);
   ASSERT_TRUE(f.app.punto_editado);
   EXPECT_TRUE(f.app.punto_editado->activo);
@@ -215,7 +214,7 @@ TEST(AplicarPunto, RecortaQuitaYNoDeshace) {
   EXPECT_TRUE(f.app.sucio);
   EXPECT_EQ(f.app.pila_deshacer.size(), pila);
   EXPECT_TRUE(f.app.ejecucion);  // the run goes on
-  EXPECT_EQ(f.app.respaldo_pendiente, respaldo);  // the backup deadline is not moved
+  EXPECT_EQ(f.app.respaldo_pendiente, f.app.ahora() + RETARDO_RESPALDO);  // backed up as any change
 
   // The dialog shows the stored condition; "Quitar" clears both.
   f.app.editar_punto(f.x.id);

@@ -256,6 +256,33 @@ TEST_P(Debajo, RevisarDaLoQueLeerDiria) {
   EXPECT_EQ(revisar_archivo_en_carpeta(dir / "nada", "f"), std::strerror(ENOENT));
 }
 
+TEST_P(Debajo, EscrituraPorRutaEnCarpetaSigueLasReglasDeLaLectura) {
+  const bool sin_openat2 = GetParam();
+  const fs::path carpeta = dir / "base";
+  std::string error;
+  ASSERT_TRUE(escribir_atomico_en_carpeta(carpeta, "dentro/f", "nuevo", &error)) << error;
+  EXPECT_EQ(leer(carpeta / "dentro" / "f"), "nuevo");
+  ASSERT_TRUE(escribir_atomico_en_carpeta(carpeta, "dentro/g.tesmora", "g", &error)) << error;
+  EXPECT_EQ(leer(carpeta / "dentro" / "g.tesmora"), "g");
+  // Where the read refuses, so does the write, and nothing outside changes.
+  for (const char* ruta : {"fuera/f", "fuera/nuevo", "archivo_fuera", "absoluto/f", "../otra/f"}) {
+    error.clear();
+    EXPECT_FALSE(escribir_atomico_en_carpeta(carpeta, ruta, "x", &error)) << ruta;
+    EXPECT_EQ(error, MENSAJE_SALE_DE_CARPETA) << ruta;
+  }
+  EXPECT_EQ(leer(dir / "otra" / "f"), "fuera");
+  EXPECT_FALSE(fs::exists(dir / "otra" / "nuevo"));
+  EXPECT_TRUE(fs::is_symlink(carpeta / "archivo_fuera"));
+  // A link that stays inside is followed where the system can check it.
+  EXPECT_EQ(escribir_atomico_en_carpeta(carpeta, "enlace/f", "por enlace", &error), !sin_openat2) << error;
+  EXPECT_EQ(leer(carpeta / "dentro" / "f"), sin_openat2 ? "nuevo" : "por enlace");
+  // A missing folder is not made; a folder is not a file name.
+  EXPECT_FALSE(escribir_atomico_en_carpeta(carpeta, "nada/f", "x", &error));
+  EXPECT_EQ(error, std::strerror(ENOENT));
+  EXPECT_FALSE(escribir_atomico_en_carpeta(carpeta, "dentro/..", "x", &error));
+  EXPECT_FALSE(escribir_atomico_en_carpeta(dir / "no-existe", "f", "x", &error));
+}
+
 INSTANTIATE_TEST_SUITE_P(ConYSinOpenat2, Debajo, ::testing::Bool());
 
 struct CasoDatos {
