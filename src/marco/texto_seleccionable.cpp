@@ -43,7 +43,12 @@ void vaciar(EstadoSeleccion& s) {
   s.copia = std::move(copia);
 }
 
-bool vigente(const EstadoSeleccion& s) { return s.id != 0 && s.visto >= ImGui::GetFrameCount() - 1; }
+// Its item was laid out in this frame or the last one (a later frame is
+// another context's, made where a destroyed one was).
+bool vigente(const EstadoSeleccion& s) {
+  const int cuadro = ImGui::GetFrameCount();
+  return s.id != 0 && s.visto >= cuadro - 1 && s.visto <= cuadro;
+}
 
 void copiar(EstadoSeleccion& s, std::string_view t) {
   const std::size_t a = std::min({s.ancla, s.cursor, t.size()});
