@@ -14,6 +14,7 @@
 #include "estilo/tema.hpp"
 #include "marco/ui.hpp"
 #include "plataforma/proceso.hpp"
+#include "plataforma/teclas.hpp"
 
 namespace tesmora {
 namespace {
@@ -53,7 +54,7 @@ const SeccionAyuda SECCIONES_AYUDA[8] = {
     {"Crear un diagrama",
      "Arrastra un bloque de la barra izquierda a un «+» del diagrama, o haz clic en un «+» para elegirlo. Doble "
      "clic sobre un bloque lo edita; clic derecho muestra más opciones (duplicar, copiar, punto de interrupción, "
-     "eliminar). Todo se puede deshacer con ⌘Z."},
+     "eliminar). Todo se puede deshacer con " TESMORA_ATAJO("Z") "."},
     {"Ejecutar paso a paso",
      "Ejecutar (F5) corre el programa a la velocidad elegida; Paso adelante (F10) ejecuta un bloque a la vez y Paso "
      "atrás (⇧F10) regresa uno. Un punto de interrupción (F9, o clic derecho → Punto de interrupción…) pausa la "

@@ -8,6 +8,7 @@
 #include "marco/barras.hpp"
 #include "marco/ui.hpp"
 #include "marco/widgets.hpp"
+#include "plataforma/teclas.hpp"
 
 namespace tesmora {
 
@@ -34,11 +35,12 @@ const std::vector<FilaReferencia>& filas_atajos() {
       {"F10 / ⇧F10", "Paso adelante / atrás"},
       {"F9", "Punto de interrupción (clic derecho: con condición)"},
       {"F · ⇧1", "Vista amplia · ajustar a pantalla"},
-      {"⌘Z / ⇧⌘Z", "Deshacer / rehacer"},
-      {"⌘C ⌘X ⌘V ⌘D", "Copiar, cortar, pegar, duplicar"},
+      {TESMORA_ATAJO("Z") " / " TESMORA_ATAJO_MAYUS("Z"), "Deshacer / rehacer"},
+      {TESMORA_ATAJO("C") " " TESMORA_ATAJO("X") " " TESMORA_ATAJO("V") " " TESMORA_ATAJO("D"),
+       "Copiar, cortar, pegar, duplicar"},
       {"⌫", "Eliminar bloque"},
-      {"⌥ + arrastrar", "Copiar bloque al soltar"},
-      {"Pellizco / ⌘ rueda", "Zoom; dos dedos o arrastrar el fondo desplazan"},
+      {TESMORA_TECLA_OPCION " + arrastrar", "Copiar bloque al soltar"},
+      {TESMORA_TECLA_COMANDO " + rueda", "Zoom; dos dedos o arrastrar el fondo desplazan"},
   };
   return filas;
 }

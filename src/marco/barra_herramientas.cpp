@@ -15,6 +15,7 @@
 #include "marco/ui.hpp"
 #include "marco/widgets.hpp"
 #include "texto/texto.hpp"
+#include "plataforma/teclas.hpp"
 
 namespace tesmora {
 namespace {
@@ -280,11 +281,11 @@ void dibujar_barra_herramientas(App& app, float W, float alto) {
   // 6-7. Undo and redo.
   f.siguiente(ALTO_BOTON);
   ImGui::BeginDisabled(app.pila_deshacer.empty());
-  if (dibujar_boton_barra(G_DESHACER, "Deshacer (⌘Z)", false, false).clic) app.deshacer();
+  if (dibujar_boton_barra(G_DESHACER, "Deshacer (" TESMORA_ATAJO("Z") ")", false, false).clic) app.deshacer();
   ImGui::EndDisabled();
   f.siguiente(ALTO_BOTON);
   ImGui::BeginDisabled(app.pila_rehacer.empty());
-  if (dibujar_boton_barra(G_REHACER, "Rehacer (⇧⌘Z)", false, false).clic) app.rehacer();
+  if (dibujar_boton_barra(G_REHACER, "Rehacer (" TESMORA_ATAJO_MAYUS("Z") ")", false, false).clic) app.rehacer();
   ImGui::EndDisabled();
 
   // 8. Divider.
@@ -389,8 +390,8 @@ void dibujar_barra_herramientas(App& app, float W, float alto) {
 
   // 17. The right group, from the right edge inward; laid out here left to right.
   const std::string zoom = texto_zoom(app.zoom);
-  const std::string ayuda_zoom_mas = "Acercar (⌘+)\nZoom " + zoom;
-  const std::string ayuda_zoom_menos = "Alejar (⌘−)\nZoom " + zoom;
+  const std::string ayuda_zoom_mas = "Acercar (" TESMORA_ATAJO("+") ")\nZoom " + zoom;
+  const std::string ayuda_zoom_menos = "Alejar (" TESMORA_ATAJO("−") ")\nZoom " + zoom;
   const std::string etiqueta_zoom = zoom + "##zoom";
   std::vector<float> anchos = {ancho_pildora(app, compacto), 1 + 8, 34};
   if (!compacto) anchos.push_back(ancho_boton_texto(etiqueta_zoom, 56));
@@ -411,8 +412,8 @@ void dibujar_barra_herramientas(App& app, float W, float alto) {
   if (dibujar_boton_barra(G_MENOS, ayuda_zoom_menos, false, false).clic) app.zoom = zoom_alejado(app.zoom);
   if (!compacto) {
     f.siguiente(ALTO_BOTON);
-    if (boton_texto(etiqueta_zoom, "Tamaño real (⌘0)", false, 56).clic) app.zoom = 1.0f;
-    ui::ayuda("Tamaño real (⌘0)");
+    if (boton_texto(etiqueta_zoom, "Tamaño real (" TESMORA_ATAJO("0") ")", false, 56).clic) app.zoom = 1.0f;
+    ui::ayuda("Tamaño real (" TESMORA_ATAJO("0") ")");
   }
   f.siguiente(ALTO_BOTON);
   if (dibujar_boton_barra(G_MAS, ayuda_zoom_mas, false, false).clic) app.zoom = zoom_acercado(app.zoom);

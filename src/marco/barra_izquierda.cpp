@@ -13,6 +13,7 @@
 #include "modelo/arbol.hpp"
 #include "plataforma/archivos.hpp"
 #include "plataforma/gui_ventana.hpp"
+#include "plataforma/teclas.hpp"
 
 namespace tesmora {
 
@@ -49,7 +50,7 @@ Confirmacion confirmacion_eliminar_funcion(const Funcion& funcion) {
   return Confirmacion{AccionArchivo{AccionArchivo::EliminarFuncion{funcion.id}},
                       "Funciones",
                       "¿Eliminar " + funcion.name + "?",
-                      "Se borra la función y todos sus bloques. Puede deshacerlo con ⌘Z.",
+                      "Se borra la función y todos sus bloques. Puede deshacerlo con " TESMORA_ATAJO("Z") ".",
                       "Eliminar",
                       true};
 }

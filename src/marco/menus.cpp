@@ -18,6 +18,7 @@
 #include "marco/ui.hpp"
 #include "marco/widgets.hpp"
 #include "modelo/arbol.hpp"
+#include "plataforma/teclas.hpp"
 
 namespace tesmora {
 namespace {
@@ -133,10 +134,10 @@ constexpr float MARGEN_CAJA = 6;
 std::vector<Entrada> entradas(const MenuEmergente& menu, const App& app) {
   std::vector<Entrada> e;
   if (std::holds_alternative<MenuEmergente::Archivo>(menu.v)) {
-    e.push_back(fila(G_ARCHIVO, "Nuevo", "⌘N", accion_nuevo()));
-    e.push_back(fila(G_CARPETA, "Importar / abrir .tesmora…", "⌘O", accion_abrir()));
-    e.push_back(fila(G_DISQUETE, "Guardar", "⌘S", accion_guardar()));
-    e.push_back(fila(G_EXPORTAR, "Exportar como .tesmora…", "⇧⌘S", accion_guardar_como()));
+    e.push_back(fila(G_ARCHIVO, "Nuevo", TESMORA_ATAJO("N"), accion_nuevo()));
+    e.push_back(fila(G_CARPETA, "Importar / abrir .tesmora…", TESMORA_ATAJO("O"), accion_abrir()));
+    e.push_back(fila(G_DISQUETE, "Guardar", TESMORA_ATAJO("S"), accion_guardar()));
+    e.push_back(fila(G_EXPORTAR, "Exportar como .tesmora…", TESMORA_ATAJO_MAYUS("S"), accion_guardar_como()));
     e.push_back(separador());
     e.push_back(fila(G_FUSIONAR, "Importar funciones de otro .tesmora…", "", accion_importar_funciones()));
     e.push_back(separador());
@@ -165,9 +166,9 @@ std::vector<Entrada> entradas(const MenuEmergente& menu, const App& app) {
       const Bloque* bloque = buscar_bloque_en_funciones(app.programa.functions, b->nodo);
       const bool con_punto = bloque && bloque->breakpoint;
       e.push_back(fila(G_LAPIZ, "Editar", "↵", accion_editar_bloque(b->nodo)));
-      e.push_back(fila(G_COPIAR, "Duplicar", "⌘D", accion_duplicar(b->nodo)));
-      e.push_back(fila(G_COPIAR, "Copiar", "⌘C", accion_copiar(b->nodo)));
-      e.push_back(fila(G_TIJERAS, "Cortar", "⌘X", accion_cortar(b->nodo)));
+      e.push_back(fila(G_COPIAR, "Duplicar", TESMORA_ATAJO("D"), accion_duplicar(b->nodo)));
+      e.push_back(fila(G_COPIAR, "Copiar", TESMORA_ATAJO("C"), accion_copiar(b->nodo)));
+      e.push_back(fila(G_TIJERAS, "Cortar", TESMORA_ATAJO("X"), accion_cortar(b->nodo)));
       e.push_back(fila(G_CIRCULO, con_punto ? "Punto de interrupción…" : "Poner punto de interrupción…", "F9",
                        accion_punto_interrupcion(b->nodo)));
       e.push_back(separador());
@@ -178,7 +179,7 @@ std::vector<Entrada> entradas(const MenuEmergente& menu, const App& app) {
     e.push_back({Entrada::Tipo::Grilla, {}, {}, {}, {}, false});
     if (app.portapapeles) {
       e.push_back(separador());
-      e.push_back(fila(G_COPIAR, "Pegar " + std::string(etiqueta_tipo_bloque(app.portapapeles->tipo())), "⌘V",
+      e.push_back(fila(G_COPIAR, "Pegar " + std::string(etiqueta_tipo_bloque(app.portapapeles->tipo())), TESMORA_ATAJO("V"),
                        accion_pegar(ins->ubicacion, app.portapapeles->clonar())));
     }
   }

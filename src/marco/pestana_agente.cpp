@@ -25,6 +25,7 @@
 #include "marco/ui.hpp"
 #include "marco/widgets.hpp"
 #include "texto/texto.hpp"
+#include "plataforma/teclas.hpp"
 
 namespace tesmora {
 namespace {
@@ -362,7 +363,7 @@ void dibujar_chat_agente(App& app, float w, std::optional<std::string>& enviar) 
     ui::registrar("Pida cambios en lenguaje natural", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     texto_en(Familia::Proporcional, 13.5f, SECUNDARIO(),
              "El agente ve el diagrama actual, lo modifica por usted y prueba el resultado. Todo cambio se puede "
-             "deshacer (⌘Z).",
+             "deshacer (" TESMORA_ATAJO("Z") ").",
              w);
     ImGui::Dummy(ImVec2(0, 4));
     ImGui::BeginDisabled(ag.trabajando);

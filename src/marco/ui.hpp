@@ -7,7 +7,7 @@
 //   ui::Respuesta r = ui::zona("fila-nuevo", ImVec2(250, 32), "Menú Nuevo");
 //   if (r.clic) ...          // released over the item after a press on it
 //   if (r.presion) ...       // the down edge (e.g. to start a drag)
-//   ui::ayuda("Deshacer (⌘Z)");   // tooltip of the last item after 0.35 s of rest
+//   ui::ayuda("Deshacer (Ctrl+Z)"); // tooltip of the last item after 0.35 s of rest
 //
 //   ui::EstiloMarco m{papel(), borde(), 1.0f, ui::Radios::todos(6), ui::Sombra{}};
 //   ui::marco(ImGui::GetWindowDrawList(), min, max, m);  // fill, stroke, radii, shadow

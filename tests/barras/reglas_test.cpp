@@ -168,7 +168,7 @@ TEST(BarraIzquierda, EtiquetasYPreguntaDeEliminar) {
   EXPECT_EQ(accion->id, f.id);
   EXPECT_EQ(c.titulo, "Funciones");
   EXPECT_EQ(c.pregunta, "¿Eliminar Suma?");
-  EXPECT_EQ(c.mensaje, "Se borra la función y todos sus bloques. Puede deshacerlo con ⌘Z.");
+  EXPECT_EQ(c.mensaje, "Se borra la función y todos sus bloques. Puede deshacerlo con Ctrl+Z.");
   EXPECT_EQ(c.boton, "Eliminar");
   EXPECT_TRUE(c.peligro);
 }
@@ -260,7 +260,7 @@ TEST(Referencia, FilasDeLasTresSecciones) {
   EXPECT_EQ(filas_operadores()[0].descripcion, "Aritméticos ( / siempre da Real)");
   EXPECT_EQ(filas_operadores()[1].clave, "div  mod  %");
   ASSERT_EQ(filas_atajos().size(), 11u);
-  EXPECT_EQ(filas_atajos().back().clave, "Pellizco / ⌘ rueda");
+  EXPECT_EQ(filas_atajos().back().clave, "Ctrl + rueda");
 }
 
 }  // namespace

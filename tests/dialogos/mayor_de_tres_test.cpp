@@ -143,7 +143,7 @@ TEST(MayorDeTres, SeConstruyeConLaPaletaLosDialogosYElTeclado) {
   a.escribir("Expresión", "c");
   a.enter();
 
-  // Saved with ⌘S through the save dialog.
+  // Saved with Ctrl+S through the save dialog.
   const std::filesystem::path ruta = a.b.archivo("mayor.tesmora");
   a.b.respuestas_dialogo->push_back(ruta);
   a.mano.tecla(GLFW_KEY_S, {.ctrl = true});

@@ -205,11 +205,11 @@ TEST(Barra, ZoomConTopesYPorcentaje) {
   auto mano = b.mano();
   b.app->zoom = 2.45f;
   mano.cuadro();
-  ASSERT_TRUE(mano.clic("Acercar (⌘+)"));
+  ASSERT_TRUE(mano.clic("Acercar (Ctrl++)"));
   EXPECT_FLOAT_EQ(b.app->zoom, 2.5f);
-  ASSERT_TRUE(mano.clic("Tamaño real (⌘0)"));
+  ASSERT_TRUE(mano.clic("Tamaño real (Ctrl+0)"));
   EXPECT_FLOAT_EQ(b.app->zoom, 1.0f);
-  ASSERT_TRUE(mano.clic("Alejar (⌘−)"));
+  ASSERT_TRUE(mano.clic("Alejar (Ctrl+−)"));
   EXPECT_FLOAT_EQ(b.app->zoom, 0.9f);
   ASSERT_TRUE(mano.clic("Ajustar el diagrama a la pantalla (⇧1)"));
   ASSERT_TRUE(mano.clic("Vista amplia: sólo el diagrama (F)"));
@@ -252,7 +252,7 @@ TEST(Barra, UmbralesDeAnchura) {
     if (!c.ejemplos_icono) {
       EXPECT_GT(ancho(mano.buscar("Ejemplos")), 34);
     }
-    EXPECT_EQ(mano.existe("Tamaño real (⌘0)"), c.porcentaje);
+    EXPECT_EQ(mano.existe("Tamaño real (Ctrl+0)"), c.porcentaje);
     EXPECT_EQ(mano.existe("Tema oscuro"), c.tema);
     EXPECT_FLOAT_EQ(ancho(mano.buscar("Qué ejecutar")), c.alcance);
     EXPECT_FLOAT_EQ(ancho(mano.buscar("Velocidad de ejecución")), c.velocidad);

@@ -71,17 +71,17 @@ TEST(Ui, DeshabilitadoNoReaccionaYQuedaRegistradoComoTal) {
     c.cuadro([&] {
       en_ventana([&] {
         ImGui::BeginDisabled(true);
-        clics += dibujar_boton_barra("\xee\x80\xb8", "Deshacer (⌘Z)", false, false).clic;
+        clics += dibujar_boton_barra("\xee\x80\xb8", "Deshacer (Ctrl+Z)", false, false).clic;
         ImGui::EndDisabled();
       });
     });
   });
   mano.cuadro();
-  const ui::ControlAccesible* b = mano.buscar("Deshacer (⌘Z)");
+  const ui::ControlAccesible* b = mano.buscar("Deshacer (Ctrl+Z)");
   ASSERT_TRUE(b);
   EXPECT_FALSE(b->habilitado);
   EXPECT_FLOAT_EQ(b->max.x - b->min.x, 34);
-  mano.clic("Deshacer (⌘Z)");
+  mano.clic("Deshacer (Ctrl+Z)");
   EXPECT_EQ(clics, 0);
 }
 
