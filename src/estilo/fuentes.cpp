@@ -16,12 +16,42 @@ constexpr float TAMANOS_TEXTO[] = {11, 11.5f, 12, 12.5f, 13, 13.5f, 14, 15, 16, 
 constexpr float TAMANOS_NEGRITA[] = {12, 13, 13.5f, 14, 15, 16, 18, 20, 24, 40};
 constexpr float TAMANOS_ICONOS[] = {12, 13, 13.5f, 14, 15, 16, 17, 18, 20, 22, 24};
 
-// Characters of the text faces: Latin with its accents, punctuation, arrows,
-// the key symbols (⌘ ⇧ ⌥ ⌫ ↵), a few operators and shapes, and U+FFFD.
+// Characters of the text faces drawn most: Latin with its accents,
+// punctuation, arrows, the key symbols, a few operators and shapes,
+// and U+FFFD. Baked with horizontal oversampling, the sharpest.
 const ImWchar RANGOS_TEXTO[] = {
     0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x205E, 0x20AC, 0x20AC, 0x2190, 0x21FF, 0x2212, 0x2215,
     0x2218, 0x221E, 0x2227, 0x222B, 0x2248, 0x2248, 0x2260, 0x2265, 0x2318, 0x2318, 0x2325, 0x2326,
     0x232B, 0x232B, 0x23CE, 0x23CF, 0x25A0, 0x25FF, 0x2713, 0x2718, 0xFFFD, 0xFFFD, 0};
+
+// Every other character of the basic plane that Liberation Sans or DejaVu
+// Sans draws: Latin extensions and IPA, combining marks, Greek, Cyrillic,
+// Armenian, Hebrew, Georgian, Thai's baht sign, punctuation, super- and
+// subscripts, currency, letter-like and number forms, arrows, mathematical
+// operators, technical symbols, box drawing, shapes, miscellaneous symbols
+// and dingbats; their blocks are joined where the gaps between them are
+// short, and code points neither font has are skipped when the atlas is
+// built. Left out, to keep the atlas within one 4096 × 4096 texture: the
+// scripts the toolkit cannot lay out (Arabic and its presentation forms,
+// N'Ko, Lao: they need joining or right-to-left shaping) and the large blocks
+// of rare symbols and syllabaries (Canadian syllabics, Ogham, Braille,
+// supplemental arrows and operators, Tifinagh, Yijing, Lisu). Baked without
+// oversampling, which halves their room.
+const ImWchar RANGOS_AMPLIOS[] = {
+    0x0020, 0x05F4, 0x0E3F, 0x0E3F, 0x10A0, 0x10FC, 0x1D00, 0x1DCA, 0x1DFE, 0x232C, 0x2373, 0x23E8,
+    0x2422, 0x2423, 0x2460, 0x2469, 0x2500, 0x27FF, 0x2B00, 0x2B54, 0x2C60, 0x2C7F, 0x2D00, 0x2D25,
+    0x2E17, 0x2E2E, 0xA644, 0xA699, 0xA708, 0xA7AA, 0xA7F8, 0xA7FF, 0xFB00, 0xFB4F, 0xFFF9, 0xFFFD, 0};
+
+// What of those reaches the largest bakes, which serve the zoomed canvas:
+// the letters of the scripts (Latin extensions and IPA, Greek, Cyrillic,
+// Armenian, Hebrew, Georgian) and the signs of expressions (punctuation,
+// super- and subscripts, currency, letter-like forms, arrows, operators).
+const ImWchar RANGOS_GRANDES[] = {
+    0x0180, 0x05FF, 0x10A0, 0x10FF, 0x1D00, 0x1DFF, 0x1E00, 0x1FFF, 0x2000, 0x22FF,
+    0x2C60, 0x2C7F, 0xA640, 0xA69F, 0xA720, 0xA7FF, 0xFB00, 0xFB4F, 0};
+
+// Bakes above this size hold RANGOS_GRANDES only.
+constexpr float TAMANO_MAXIMO_AMPLIO = 24;
 
 // The icon glyphs the interface uses (Phosphor 2.1 code points); only these
 // are baked.
@@ -65,15 +95,23 @@ void construir_fuentes(ImGuiIO& io) {
   const std::string_view iconos = recursos_app("Phosphor.ttf");
   const std::string_view iconos_relleno = recursos_app("Phosphor-Fill.ttf");
 
-  // A text family: its face, then the symbol font, then the icon font for
-  // the glyphs the face lacks (the first font that has a glyph wins).
+  // After a text face: the symbol font, then the icon font, for the glyphs
+  // the face lacks (the first font that has a glyph wins); then the rest of
+  // both text fonts' characters.
+  auto agregar_respaldos = [&](float t, std::string_view cara, int sobremuestreo) {
+    agregar(atlas, simbolos, t, RANGOS_TEXTO, true, sobremuestreo);
+    agregar(atlas, iconos, t, RANGOS_ICONOS, true, sobremuestreo);
+    const ImWchar* amplios = t > TAMANO_MAXIMO_AMPLIO ? RANGOS_GRANDES : RANGOS_AMPLIOS;
+    agregar(atlas, cara, t, amplios, true, 1);
+    agregar(atlas, simbolos, t, amplios, true, 1);
+  };
+  // A text family: its face and the fallbacks above, at each size.
   auto familia_texto = [&](Familia f, std::string_view cara, const auto& tamanos) {
     for (float t : tamanos) {
       const int sobremuestreo = t > 20 ? 1 : 2;
       ImFont* fuente = agregar(atlas, cara, t, RANGOS_TEXTO, false, sobremuestreo);
       if (fuente == nullptr) continue;
-      agregar(atlas, simbolos, t, RANGOS_TEXTO, true, sobremuestreo);
-      agregar(atlas, iconos, t, RANGOS_ICONOS, true, sobremuestreo);
+      agregar_respaldos(t, cara, sobremuestreo);
       tabla()[f].push_back(fuente);
     }
   };
@@ -84,8 +122,7 @@ void construir_fuentes(ImGuiIO& io) {
   };
   // The default font comes first: the 13.5-point regular face.
   if (ImFont* cuerpo = agregar(atlas, regular, 13.5f, RANGOS_TEXTO, false, 2)) {
-    agregar(atlas, simbolos, 13.5f, RANGOS_TEXTO, true, 2);
-    agregar(atlas, iconos, 13.5f, RANGOS_ICONOS, true, 2);
+    agregar_respaldos(13.5f, regular, 2);
     tabla()[Familia::Proporcional].push_back(cuerpo);
   }
   familia_texto(Familia::Proporcional, regular, TAMANOS_TEXTO);

@@ -31,20 +31,29 @@ class VentanaFalsa final : public Ventana {
 class ContextoImGui {
  public:
   ContextoImGui() {
-    contexto_ = ImGui::CreateContext();
+    // The window's fonts take about a second to build: every context of the
+    // test process shares one atlas, built by the first.
+    static ImFontAtlas atlas;
+    static bool construido = false;
+    contexto_ = ImGui::CreateContext(&atlas);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(1440, 900);
     io.DeltaTime = 1.0f / 60.0f;
-    construir_fuentes(io);
-    unsigned char* pixeles = nullptr;
-    int ancho = 0, alto = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixeles, &ancho, &alto);
-    // As the OpenGL renderer of the window: the atlas has a texture of its
-    // own (a draw with another texture in force asserts) and large meshes
-    // are split by vertex offset (one draw still holds at most 65535).
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+    if (!construido) {
+      construir_fuentes(io);
+      unsigned char* pixeles = nullptr;
+      int ancho = 0, alto = 0;
+      io.Fonts->GetTexDataAsRGBA32(&pixeles, &ancho, &alto);
+      // As the OpenGL renderer of the window: the atlas has a texture of its
+      // own (a draw with another texture in force asserts).
+      io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+      construido = true;
+    }
+    io.FontDefault = io.Fonts->Fonts[0];
+    // Large meshes are split by vertex offset, as the window's renderer does
+    // (one draw still holds at most 65535).
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   }
   ~ContextoImGui() { ImGui::DestroyContext(contexto_); }
