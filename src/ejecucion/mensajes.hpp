@@ -137,8 +137,9 @@ struct SalidaLote {
   bool salto_de_linea = true;
   std::uint64_t paso = 0;     // steps reported before it
 };
-// The latest result of a block: the text after the first "⇒" of its latest
-// trace record that has one, trimmed, and for a condition test the branch.
+// The latest result of a block: what its latest trace record that shows a
+// result (an assignment, input, output or test) shows after its arrow, and for
+// a condition test the branch it took.
 struct ResultadoLote {
   std::uint32_t bloque = 0;
   std::uint64_t paso = 0;

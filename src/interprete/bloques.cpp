@@ -157,37 +157,23 @@ void Interprete::escribir(std::string texto, std::uint32_t bloque, bool salto_de
 
 void Interprete::registrar_traza(RegistroDatos r) {
   r.paso = pasos_;
-  // The latest result of a block comes from its latest record with a "⇒";
-  // the kinds that show a result always have one, the others only when a
-  // text of the program or a value brings one.
-  bool flecha = true;
+  // The kinds that show a result (the value stored, written or tested) keep
+  // their record as the block's latest; the others (declare, call, return)
+  // have none, whatever their texts hold.
+  bool resultado = false;
   switch (r.forma) {
-    case FormaTraza::Declarar:
-    case FormaTraza::Llamar: {
-      // Made of the block's own texts (and a size): the same answer every time.
-      std::int8_t& fija = flecha_fija_[r.bloque];
-      if (fija < 0) {
-        texto_registro_en(r, borrador_);
-        fija = borrador_.find("⇒") != std::string::npos;
-      }
-      flecha = fija;
-      break;
-    }
-    case FormaTraza::Retornar: {
-      // "Retornar {} = {}": the arrow can only come from the variable's name or a text value.
-      const std::string* c = r.valor.como_cadena();
-      flecha = static_cast<const Funcion*>(r.fuente)->returnVar.find("⇒") != std::string::npos ||
-               (c && c->find("⇒") != std::string::npos);
-      break;
-    }
-    case FormaTraza::Texto:
-      flecha = r.valor.como_cadena()->find("⇒") != std::string::npos;
-      break;
+    case FormaTraza::Asignar:
+    case FormaTraza::Leer:
+    case FormaTraza::Escribir:
+    case FormaTraza::Si:
+    case FormaTraza::Mientras:
+    case FormaTraza::HacerMientras:
+    case FormaTraza::Para: resultado = true; break;
     default: break;
   }
   // The driver keeps the text of the latest records.
   memoria.tomar_traza(largo_registro(r));
-  if (flecha) {
+  if (resultado) {
     if (!con_ultimo_[r.bloque]) {
       con_ultimo_[r.bloque] = 1;
       con_resultado_.push_back(r.bloque);
@@ -219,25 +205,34 @@ std::string Interprete::texto_registro(const RegistroDatos& r) const {
   return t;
 }
 
+void Interprete::agregar_resultado(const RegistroDatos& r, std::string& t, std::size_t tope) const {
+  switch (r.forma) {
+    case FormaTraza::Si: t += verdad(r.si); return;
+    case FormaTraza::Mientras:
+    case FormaTraza::HacerMientras: t += repite(r.si); return;
+    case FormaTraza::Para: t += r.si ? "continúa" : "termina"; return;
+    default: break;
+  }
+  if (const std::string* c = r.valor.como_cadena(); c && c->size() > tope) {
+    std::size_t corte = tope;
+    while (corte > 0 && (static_cast<unsigned char>((*c)[corte]) & 0xC0) == 0x80) --corte;
+    t += '"';
+    t.append(*c, 0, corte);
+    t += "…";
+  } else if (const std::string* c = r.valor.como_cadena()) {
+    t.reserve(t.size() + c->size() + 2);
+    t += '"';
+    t += *c;
+    t += '"';
+  } else {
+    t += r.valor.a_texto();
+  }
+}
+
 void Interprete::texto_registro_en(const RegistroDatos& r, std::string& t, std::size_t tope) const {
   t.clear();
   const auto* b = static_cast<const Bloque*>(r.fuente);
-  auto valor = [&] {
-    if (const std::string* c = r.valor.como_cadena(); c && c->size() > tope) {
-      std::size_t corte = tope;
-      while (corte > 0 && (static_cast<unsigned char>((*c)[corte]) & 0xC0) == 0x80) --corte;
-      t += '"';
-      t.append(*c, 0, corte);
-      t += "…";
-    } else if (const std::string* c = r.valor.como_cadena()) {
-      t.reserve(t.size() + c->size() + 2);
-      t += '"';
-      t += *c;
-      t += '"';
-    } else {
-      t += r.valor.a_texto();
-    }
-  };
+  auto valor = [&] { agregar_resultado(r, t, tope); };
   switch (r.forma) {
     case FormaTraza::Declarar: {
       const auto& d = std::get<ContenidoBloque::Declarar>(b->contenido.v);
@@ -357,22 +352,16 @@ evento::Lote Interprete::cerrar_lote() {
     con_ultimo_[b] = 0;
     RegistroDatos& r = ultimos_[b];
     // Only the start of a long result is kept: the canvas shows it cut much
-    // shorter, and a block's result is not counted against the budget.
-    texto_registro_en(r, borrador_, LARGO_RESULTADO);
-    std::size_t flecha = borrador_.find("⇒");
-    if (flecha == std::string::npos) {
-      // The arrow of a return's record came from the part of the value cut away.
-      texto_registro_en(r, borrador_);
-      flecha = borrador_.find("⇒");
-    }
+    // shorter, and a block's result is not counted against the budget. The
+    // result and the branch come from the record's data, never from its text
+    // (which may hold the arrow in a condition or a value).
     evento::ResultadoLote resultado;
     resultado.bloque = b;
     resultado.paso = r.paso;
-    resultado.texto = texto::recortar(std::string_view(borrador_).substr(flecha + std::string_view("⇒").size()));
-    if (r.tipo() == TipoTraza::Condicion) {
-      const std::string_view t = resultado.texto;
-      resultado.rama = t.substr(0, 9) == "Verdadero" || t.substr(0, std::string_view("continúa").size()) == "continúa";
-    }
+    borrador_.clear();
+    agregar_resultado(r, borrador_, LARGO_RESULTADO);
+    resultado.texto = borrador_;
+    if (r.tipo() == TipoTraza::Condicion) resultado.rama = r.si;
     // The value is not needed any more: a long text is not kept alive.
     r.valor = Valor{};
     lote.resultados.push_back(std::move(resultado));
@@ -590,6 +579,8 @@ Ejecutado<Valor> Interprete::leer_respuesta(SolicitudEntrada solicitud) {
     auto respuesta = esperar_respuesta();
     if (!respuesta) return std::move(respuesta).fallo();
     const std::string& r = *respuesta;
+    // No variable may hold a longer text: refused as a literal that long is.
+    if (r.size() > LIMITE_BYTES_TEXTO) return fallo(SIN_MEMORIA);
     if (!texto::recortar(r).empty() || (solicitud.tipo == TipoDato::Cadena && !r.empty())) {
       auto v = interpretar_entrada(r, solicitud.tipo);
       if (v) return std::move(v).valor();

@@ -144,7 +144,6 @@ Interprete::Interprete(Emisor<EventoEjecucion> ev, Receptor<Orden> ord, Programa
   ids_ = numerar_bloques(programa, &numeros_);
   conteo_.assign(ids_.size(), 0);
   nombres_.resize(ids_.size());
-  flecha_fija_.assign(ids_.size(), -1);
   for (const Funcion& f : programa.functions) claves_funciones_.push_back(clave_nombre(f.name));
   analizadas_.resize(ids_.size() * HUECOS);
   argumentos_.resize(ids_.size());
@@ -194,9 +193,16 @@ Ejecutado<Valor> Interprete::evaluar(const Expresion& e) {
     }
     case 1: {
       // A literal is held to the same length as any text the run makes.
-      const std::string& t = std::get<Expresion::Texto>(e.v).texto;
-      if (t.size() > LIMITE_BYTES_TEXTO) return fallo(SIN_MEMORIA);
-      return Valor::cadena(t);
+      const auto& literal = std::get<Expresion::Texto>(e.v);
+      if (literal.texto.size() > LIMITE_BYTES_TEXTO) return fallo(SIN_MEMORIA);
+      // Its text is made once and shared by every value it gives: the parsed
+      // expressions of the run's blocks live as long as the run. A breakpoint
+      // condition's do not, and are evaluated apart.
+      if (evaluando) return Valor::cadena(literal.texto);
+      if (auto it = literales_.find(&literal); it != literales_.end()) return it->second;
+      Valor v = Valor::cadena(literal.texto);
+      literales_.emplace(&literal, v);
+      return v;
     }
     case 2: return Valor::logico(std::get<Expresion::Logico>(e.v).valor);
     case 3: {  // Variable

@@ -217,6 +217,9 @@ class Interprete {
   std::string texto_registro(const RegistroDatos& r) const;
   void texto_registro_en(const RegistroDatos& r, std::string& destino,
                          std::size_t tope = std::string::npos) const;
+  // Appends what a record shows after its arrow: the value, or the outcome of
+  // a test (with a `tope` as texto_registro_en cuts a value).
+  void agregar_resultado(const RegistroDatos& r, std::string& destino, std::size_t tope = std::string::npos) const;
 
  private:
   std::vector<std::string> ids_;
@@ -234,7 +237,7 @@ class Interprete {
   std::vector<evento::SalidaLote> salidas_;
   std::vector<RegistroDatos> anillo_;      // the latest LIMITE_TRAZA records, record k at k % LIMITE_TRAZA
   std::uint64_t registros_ = 0;
-  std::vector<RegistroDatos> ultimos_;     // by block number: its latest record with a "⇒"
+  std::vector<RegistroDatos> ultimos_;     // by block number: its latest record that shows a result
   std::vector<std::uint8_t> con_ultimo_;   // by block number: ultimos_ holds one from this batch
   std::vector<std::uint32_t> con_resultado_;
   std::string borrador_;
@@ -246,10 +249,9 @@ class Interprete {
   std::vector<std::string> claves_funciones_;
   // By block number: a declaration's names, trimmed (made when it first runs).
   std::vector<std::unique_ptr<std::vector<std::string>>> nombres_;
-  // By block number: whether the record of a declaration or call block, whose
-  // text is the same every time, has a "⇒" (-1: not known yet).
-  std::vector<std::int8_t> flecha_fija_;
 
+  // The value of each text literal of the parsed expressions, made once.
+  std::unordered_map<const Expresion::Texto*, Valor> literales_;
   // Parsed expressions by block number and slot (HUECOS per block): the texts of
   // `programa` never change during the run, so each is parsed once however
   // often its block runs.

@@ -116,11 +116,16 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
     }
   }
   // What the frame held alone goes back to the budget; an array passed by
-  // reference still belongs to the caller.
+  // reference still belongs to the caller. A local array that is the return
+  // value is held by that value too, which no caller keeps: it goes back as well.
+  const Elementos* devuelto = resultado ? resultado->como_arreglo() : nullptr;
   for (const Variable& v : marcos.back().variables) {
-    if (v.contenido && (!v.contenido->es_arreglo() || std::get<1>(v.contenido->v).use_count() == 1)) {
-      memoria.devolver(bytes_de(*v.contenido));
+    if (!v.contenido) continue;
+    if (const Elementos* a = v.contenido->como_arreglo()) {
+      const long propios = a == devuelto ? 2 : 1;
+      if (std::get<1>(v.contenido->v).use_count() != propios) continue;
     }
+    memoria.devolver(bytes_de(*v.contenido));
   }
   desapilar();
   bloque_actual = anterior;

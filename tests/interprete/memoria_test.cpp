@@ -109,6 +109,32 @@ TEST_F(Presupuesto, LosArgumentosDeUnaLlamadaCuentanMientrasSePreparan) {
   EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
 }
 
+TEST_F(Presupuesto, UnArregloLocalDevueltoVuelveAlPresupuesto) {
+  // Each call's array (3 MiB of slots) is its return value, which nobody
+  // keeps: 30 calls hold 90 MiB only if the calls never give it back.
+  Programa p = programa({funcion("Main", {declarar("i"), para("i", "1", "30", "1", {llamar("F", "")})}),
+                         funcion("F", {arreglo("r", TipoDato::Entero, "100000"), asignar("r[0]", "1")}, {},
+                                 TipoRetorno::Entero, "r")});
+  const SesionEjecucion s = correr(p);
+  EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+}
+
+TEST_F(Presupuesto, UnaRespuestaMasLargaQueElMayorTextoSeRechaza) {
+  fijar_presupuesto_memoria(0);
+  const std::size_t mayor = std::size_t{1} << 24;
+  for (const auto& [largo, rechazada] : {std::pair{mayor, false}, std::pair{mayor + 1, true}}) {
+    Bloque entrada = leer("s");
+    const std::string id = entrada.id;
+    const SesionEjecucion s = correr(programa({declarar("s", TipoDato::Cadena), std::move(entrada)}),
+                                     {std::string(largo, 'x')});
+    if (rechazada) {
+      sin_memoria_en(s, id);
+    } else {
+      EXPECT_EQ(s.estado, EstadoSesion::Terminada) << largo << ": " << error(s);
+    }
+  }
+}
+
 TEST_F(Presupuesto, UnLiteralMasLargoQueElMayorTextoSeRechaza) {
   fijar_presupuesto_memoria(0);
   const std::size_t mayor = std::size_t{1} << 24;

@@ -182,6 +182,42 @@ TEST(Sesion, LaTrazaDescartaLosMilMasViejos) {
   EXPECT_EQ(t.traza.size(), 5000u);  // 6000 records
 }
 
+TEST(Sesion, ElResultadoYLaRamaNoSeLeenDelTextoDelRegistro) {
+  // The arrow inside a condition or a value is no separator: each block's
+  // result and branch are what it computed.
+  struct Caso {
+    const char* que;
+    Bloque bloque;
+    std::string resultado;
+    std::optional<bool> rama;
+  };
+  Caso casos[] = {
+      {"if", si("s = \"⇒\"", {}), "Verdadero", true},
+      {"while", mientras("s <> \"⇒\"", {}), "Falso (sale)", false},
+      {"assignment", asignar("t", "\"a ⇒ b\" & s"), "\"a ⇒ b⇒\"", std::nullopt},
+      {"output", escribir("\"⇒\" & \"x\""), "\"⇒x\"", std::nullopt},
+  };
+  for (Caso& c : casos) {
+    const std::string id = c.bloque.id;
+    const SesionEjecucion s = correr(
+        programa({declarar("s, t", TipoDato::Cadena), asignar("s", "\"⇒\""), std::move(c.bloque)}));
+    ASSERT_EQ(s.estado, EstadoSesion::Terminada) << c.que << ": " << error(s);
+    ASSERT_TRUE(s.ultimo_resultado.count(id)) << c.que;
+    EXPECT_EQ(s.ultimo_resultado.at(id).texto, c.resultado) << c.que;
+    if (c.rama) EXPECT_EQ(s.rama.at(id), *c.rama) << c.que;
+    else EXPECT_FALSE(s.rama.count(id)) << c.que;
+  }
+  // A call or a return whose texts hold the arrow shows no result.
+  Bloque llamada = llamar("F", "\"⇒ x\"");
+  const std::string id = llamada.id;
+  const SesionEjecucion s =
+      correr(programa({funcion("Main", {std::move(llamada)}),
+                       funcion("F", {}, {Param{"c", TipoDato::Cadena, false}}, TipoRetorno::Cadena, "c")}));
+  ASSERT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+  EXPECT_FALSE(s.ultimo_resultado.count(id));
+  EXPECT_FALSE(s.ultimo_resultado.count(s.programa.functions[1].id + ":end"));
+}
+
 TEST(Sesion, SoltarLaSesionTerminaElHilo) {
   ASSERT_TRUE(hilos_terminados());  // the runs of earlier tests may still be winding down
   Programa ciclo = programa({declarar("x"), asignar("x", "0"), mientras("verdadero", {asignar("x", "x + 1")})});
