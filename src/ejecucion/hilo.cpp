@@ -3,9 +3,6 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -45,35 +42,34 @@ void* entrada_hilo(void* arg) {
   return nullptr;
 }
 
-[[noreturn]] void fallo_hilo(int codigo) {
-  std::fprintf(stderr, "hilo del intérprete: %s\n", std::strerror(codigo));
-  std::abort();
-}
-
 }  // namespace
 
 std::size_t hilos_interprete_activos() { return hilos_activos.load(std::memory_order_acquire); }
 
-void iniciar_hilo_interprete(Emisor<EventoEjecucion> eventos, Receptor<Orden> ordenes, Programa programa,
+bool iniciar_hilo_interprete(Emisor<EventoEjecucion> eventos, Receptor<Orden> ordenes, Programa programa,
                              std::uint64_t semilla, std::optional<IdBloque> solo_funcion) {
   auto datos = std::make_unique<DatosHilo>(
       DatosHilo{std::move(eventos), std::move(ordenes), std::move(programa), semilla, std::move(solo_funcion)});
 
   pthread_attr_t atributos;
-  if (int e = pthread_attr_init(&atributos)) fallo_hilo(e);
-  if (int e = pthread_attr_setstacksize(&atributos, PILA_INTERPRETE)) fallo_hilo(e);
-  if (int e = pthread_attr_setdetachstate(&atributos, PTHREAD_CREATE_DETACHED)) fallo_hilo(e);
+  if (pthread_attr_init(&atributos) != 0) return false;
+  struct Atributos {
+    pthread_attr_t& a;
+    ~Atributos() { pthread_attr_destroy(&a); }
+  } liberar{atributos};
+  if (pthread_attr_setstacksize(&atributos, PILA_INTERPRETE) != 0) return false;
+  if (pthread_attr_setdetachstate(&atributos, PTHREAD_CREATE_DETACHED) != 0) return false;
 
   hilos_activos.fetch_add(1, std::memory_order_acq_rel);
   pthread_t hilo;
   DatosHilo* crudo = datos.release();
-  if (int e = pthread_create(&hilo, &atributos, entrada_hilo, crudo)) {
+  if (pthread_create(&hilo, &atributos, entrada_hilo, crudo) != 0) {
+    // Its data (and with it both channel ends) go with it.
     delete crudo;
     hilos_activos.fetch_sub(1, std::memory_order_acq_rel);
-    pthread_attr_destroy(&atributos);
-    fallo_hilo(e);
+    return false;
   }
-  pthread_attr_destroy(&atributos);
+  return true;
 }
 
 }  // namespace tesmora

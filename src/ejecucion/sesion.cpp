@@ -19,7 +19,8 @@ SesionEjecucion SesionEjecucion::iniciar(Programa programa, std::uint64_t semill
                                          std::optional<IdBloque> solo_funcion) {
   auto [envia_ordenes, recibe_ordenes] = crear_canal<Orden>();
   auto [envia_eventos, recibe_eventos] = crear_canal<EventoEjecucion>();
-  iniciar_hilo_interprete(std::move(envia_eventos), std::move(recibe_ordenes), programa, semilla, solo_funcion);
+  const bool iniciado =
+      iniciar_hilo_interprete(std::move(envia_eventos), std::move(recibe_ordenes), programa, semilla, solo_funcion);
 
   SesionEjecucion s;
   s.ordenes = std::move(envia_ordenes);
@@ -28,6 +29,14 @@ SesionEjecucion SesionEjecucion::iniciar(Programa programa, std::uint64_t semill
   s.solo_funcion = std::move(solo_funcion);
   s.semilla = semilla;
   s.ids_ = numerar_bloques(s.programa);
+  if (!iniciado) {
+    // No thread could be had for the run (its stack is large): the machine
+    // is out of memory for it.
+    s.ordenes = Emisor<Orden>();
+    s.eventos = Receptor<EventoEjecucion>();
+    s.terminar(MENSAJE_SIN_MEMORIA, "");
+    return s;
+  }
   s.recibir_eventos();
   return s;
 }

@@ -8,6 +8,7 @@
 #include "cli/sin_ventana.hpp"
 #include "cli/validacion_json.hpp"
 #include "exportar/pseudocodigo.hpp"
+#include "interprete/memoria.hpp"
 #include "exportar/svg.hpp"
 #include "lienzo/disposicion.hpp"
 #include "mcp/json_limitado.hpp"
@@ -123,11 +124,26 @@ Resultado<json> ejecutar(const fs::path& raiz, const json& args) {
   return ejecutar_sin_ventana(*programa, entradas, limite, *funcion).a_json();
 }
 
-json probar_caso(const Programa& programa, const json& caso, const std::optional<std::string>& funcion) {
-  const json resultado =
-      ejecutar_sin_ventana(programa, lista_de_entradas(miembro_o_nulo(caso, "entradas")), MAX_PASOS_POR_DEFECTO, funcion)
-          .a_json();
-  const auto salida = lista_de_entradas(resultado["salida"]);
+// About what a JSON text costs in a tree: the node, the string and its characters.
+std::size_t costo_texto(std::string_view t) { return 64 + t.size(); }
+
+// One case's result, and about what it holds in memory (`costo`).
+json probar_caso(const Programa& programa, const json& caso, const std::optional<std::string>& funcion,
+                 std::size_t& costo) {
+  // The run's result is reduced to what the case's result needs as soon as it is made.
+  std::vector<std::string> salida;
+  std::string estado;
+  std::string detalle;
+  json pasos;
+  {
+    ResultadoEjecucion r =
+        ejecutar_sin_ventana(programa, lista_de_entradas(miembro_o_nulo(caso, "entradas")), MAX_PASOS_POR_DEFECTO,
+                             funcion);
+    salida = std::move(r.salida);
+    estado = std::move(r.estado);
+    if (r.error) detalle = " (" + r.error->mensaje + ")";
+    pasos = r.pasos;
+  }
   json fallas = json::array();
   if (const json* esperada = miembro_json(caso, "salida_esperada"); esperada != nullptr && esperada->is_array()) {
     const auto lineas = lista_de_entradas(*esperada);
@@ -140,21 +156,21 @@ json probar_caso(const Programa& programa, const json& caso, const std::optional
     for (const auto& linea : salida) hallado = hallado || linea.find(buscado) != std::string::npos;
     if (!hallado) fallas.push_back("la salida no contiene " + entre_comillas(buscado));
   }
-  const std::string estado = resultado["estado"].is_string() ? resultado["estado"].get<std::string>() : "";
   const std::string* esperado = texto_json(caso, "estado_esperado");
   const std::string estado_esperado = esperado != nullptr ? *esperado : "terminado";
   if (estado != estado_esperado) {
-    std::string detalle;
-    if (const std::string* mensaje = texto_json(resultado["error"], "mensaje")) detalle = " (" + *mensaje + ")";
     fallas.push_back("estado '" + estado + "'" + detalle + " ≠ esperado '" + estado_esperado + "'");
   }
+  costo = costo_texto(estado) + 512;
+  for (const auto& f : fallas) costo += costo_texto(f.get_ref<const std::string&>());
+  for (const auto& linea : salida) costo += costo_texto(linea);
   const bool pasa = fallas.empty();
   return {{"caso", miembro_o_nulo(caso, "nombre")},
-          {"estado", estado},
+          {"estado", std::move(estado)},
           {"fallas", std::move(fallas)},
           {"pasa", pasa},
-          {"pasos", miembro_o_nulo(resultado, "pasos")},
-          {"salida", salida}};
+          {"pasos", std::move(pasos)},
+          {"salida", std::move(salida)}};
 }
 
 Resultado<json> probar_casos(const fs::path& raiz, const json& args) {
@@ -166,8 +182,14 @@ Resultado<json> probar_casos(const fs::path& raiz, const json& args) {
   if (!funcion) return ErrorTexto{funcion.error()};
   json resultados = json::array();
   std::size_t pasan = 0;
+  // The results kept until the reply share one run's budget: a table whose
+  // outputs together pass it is refused instead of taking the machine's memory.
+  std::size_t guardado = 0;
   for (const json& caso : *casos) {
-    resultados.push_back(probar_caso(*programa, caso, *funcion));
+    std::size_t costo = 0;
+    resultados.push_back(probar_caso(*programa, caso, *funcion, costo));
+    if (costo > presupuesto_memoria() - guardado) return ErrorTexto{MENSAJE_SIN_MEMORIA};
+    guardado += costo;
     if (resultados.back()["pasa"] == true) ++pasan;
   }
   return json{{"pasan", pasan}, {"resultados", std::move(resultados)}, {"total", casos->size()}};

@@ -7,7 +7,12 @@
 #include <map>
 #include <tuple>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "ayuda.hpp"
+#include "interprete/memoria.hpp"
 #include "ejemplos/ejemplos.hpp"
 #include "../../bench/comun/cargas.hpp"
 
@@ -216,6 +221,28 @@ TEST(Sesion, ElResultadoYLaRamaNoSeLeenDelTextoDelRegistro) {
   ASSERT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
   EXPECT_FALSE(s.ultimo_resultado.count(id));
   EXPECT_FALSE(s.ultimo_resultado.count(s.programa.functions[1].id + ":end"));
+}
+
+TEST(Sesion, UnHiloQueNoPuedeArrancarTerminaSinMemoria) {
+  // In a child whose address space has no room left for the thread's stack.
+  ASSERT_TRUE(hilos_terminados());
+  const pid_t hijo = fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    std::size_t paginas = 0;
+    std::ifstream("/proc/self/statm") >> paginas;
+    const rlimit tope{paginas * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + (std::size_t{64} << 20),
+                      RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &tope) != 0) _exit(2);
+    const SesionEjecucion s = SesionEjecucion::iniciar(programa({escribir("1")}), 1, std::nullopt);
+    const bool bien = s.estado == EstadoSesion::Detenida && s.error_final &&
+                      *s.error_final == ErrorFinal{MENSAJE_SIN_MEMORIA, ""} && hilos_interprete_activos() == 0;
+    _exit(bien ? 0 : 1);
+  }
+  int estado = 0;
+  ASSERT_EQ(waitpid(hijo, &estado, 0), hijo);
+  ASSERT_TRUE(WIFEXITED(estado)) << estado;
+  EXPECT_EQ(WEXITSTATUS(estado), 0);
 }
 
 TEST(Sesion, SoltarLaSesionTerminaElHilo) {

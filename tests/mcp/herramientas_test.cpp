@@ -366,6 +366,31 @@ TEST_F(Herramientas, TestCases) {
   EXPECT_EQ(e["resultados"][0]["salida"], json::array());
 }
 
+// The results of a table's cases are kept until the reply: together they
+// share one run's budget, and a table that passes it is refused.
+TEST_F(Herramientas, CaseResultsKeptTogetherCountAgainstTheBudget) {
+  const json lineas = {{"functions",
+                        {{{"name", "Main"},
+                          {"body",
+                           {{{"type", "declare"}, {"names", "i"}, {"varType", "Integer"}},
+                            {{"type", "for"}, {"variable", "i"}, {"from", "1"}, {"to", "1000"},
+                             {"body", {{{"type", "output"}, {"expr", "\"\""}}}}}}}}}}};
+  tesmora::fijar_presupuesto_memoria(std::size_t{1} << 20);
+  for (const auto& [n, cabe] : {std::pair{4, true}, std::pair{40, false}}) {
+    json todos = json::array();
+    for (int i = 0; i < n; ++i) todos.push_back(json::object());
+    const auto r = tesmora::ejecutar_herramienta_mcp(raiz_, "tesmora_probar_casos", {{"programa", lineas}, {"casos", todos}});
+    if (cabe) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ((*r)["pasan"], n);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), tesmora::MENSAJE_SIN_MEMORIA);
+    }
+  }
+  tesmora::fijar_presupuesto_memoria(0);
+}
+
 }  // namespace
 
 namespace {
