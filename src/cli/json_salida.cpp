@@ -215,4 +215,62 @@ void EscritorFlujoJson::nulo() {
   s_ += "null";
 }
 
+FlujoTextoJson::FlujoTextoJson(std::ostream& destino) : destino_(destino) { s_.reserve(TAMANO_BUFER + 16); }
+
+FlujoTextoJson::~FlujoTextoJson() { vaciar(); }
+
+void FlujoTextoJson::vaciar() {
+  // A character cut at the end of what has arrived waits for the rest of its
+  // bytes: a text that ends early (its writer failed) never ends inside one.
+  std::size_t n = s_.size();
+  for (std::size_t atras = 1; atras <= 3 && atras <= s_.size(); ++atras) {
+    const auto c = static_cast<unsigned char>(s_[s_.size() - atras]);
+    if ((c & 0xC0) == 0x80) continue;
+    const std::size_t largo = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (largo > atras) n = s_.size() - atras;
+    break;
+  }
+  if (n == 0) return;
+  if (destino_) destino_.write(s_.data(), static_cast<std::streamsize>(n));
+  s_.erase(0, n);
+}
+
+int FlujoTextoJson::sync() {
+  vaciar();
+  return destino_ ? 0 : -1;
+}
+
+FlujoTextoJson::int_type FlujoTextoJson::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char x = traits_type::to_char_type(c);
+  xsputn(&x, 1);
+  return c;
+}
+
+std::streamsize FlujoTextoJson::xsputn(const char* t, std::streamsize n) {
+  static constexpr char hex[] = "0123456789abcdef";
+  for (std::streamsize i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      s_ += static_cast<char>(c);
+    } else {
+      switch (c) {
+        case '"': s_ += "\\\""; break;
+        case '\\': s_ += "\\\\"; break;
+        case '\b': s_ += "\\b"; break;
+        case '\t': s_ += "\\t"; break;
+        case '\n': s_ += "\\n"; break;
+        case '\f': s_ += "\\f"; break;
+        case '\r': s_ += "\\r"; break;
+        default:
+          s_ += "\\u00";
+          s_ += hex[c >> 4];
+          s_ += hex[c & 0xf];
+      }
+    }
+    if (s_.size() >= TAMANO_BUFER) vaciar();
+  }
+  return n;
+}
+
 }  // namespace tesmora

@@ -12,7 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <iosfwd>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,28 @@ class EscritorFlujoJson {
   bool compacto_;
   bool tras_clave_ = false;
   std::vector<Nivel> niveles_;
+};
+
+// A stream buffer that hands what is written through it to `destino` as the
+// inside of a JSON string (no quotes around it), escaped as agregar_texto_json
+// escapes it. What is written must be valid UTF-8 (a document EscritorFlujoJson
+// wrote is). Through a buffer of 64 KiB, handed over when flushed or destroyed.
+class FlujoTextoJson : public std::streambuf {
+ public:
+  explicit FlujoTextoJson(std::ostream& destino);
+  ~FlujoTextoJson() override;
+  FlujoTextoJson(const FlujoTextoJson&) = delete;
+  FlujoTextoJson& operator=(const FlujoTextoJson&) = delete;
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  void vaciar();
+  std::ostream& destino_;
+  std::string s_;
 };
 
 }  // namespace tesmora

@@ -1,5 +1,7 @@
 #include "cli/linea_comandos.hpp"
 
+#include "interprete/memoria.hpp"
+
 #include "cli/json_salida.hpp"
 #include "cli/servidor_mcp.hpp"
 #include "cli/sin_ventana.hpp"
@@ -12,6 +14,8 @@
 #include "texto/texto.hpp"
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -180,9 +184,18 @@ std::optional<int> procesar_argumentos(const std::vector<std::string>& argumento
     errores.flush();
     return 2;
   }
-  const int codigo = ejecutar_modo(modo, argumentos, salida);
+  try {
+    const int codigo = ejecutar_modo(modo, argumentos, salida);
+    salida.flush();
+    return codigo;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  // Out of memory outside the run itself (reading the file, writing the result).
   salida.flush();
-  return codigo;
+  errores << MENSAJE_SIN_MEMORIA << '\n';
+  errores.flush();
+  return 1;
 }
 
 std::optional<int> procesar_argumentos(const std::vector<std::string>& argumentos) {

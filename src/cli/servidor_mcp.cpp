@@ -4,12 +4,14 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/json_salida.hpp"
+#include "interprete/memoria.hpp"
 #include "mcp/despacho.hpp"
 #include "mcp/json_limitado.hpp"
 #include "mcp/proyecto.hpp"
@@ -67,6 +69,29 @@ class Respuestas {
   // Builds nothing: the id is written as the client sent it.
   bool sin_memoria(std::string_view id = "null") { return linea({SIN_MEMORIA_ANTES_DEL_ID, id, DESPUES_DEL_ID}); }
 
+  // A tool's reply whose one text item is written as it is made. A writer
+  // that runs out of memory ends its text with the lack-of-memory message,
+  // and the reply is marked as an error.
+  bool en_flujo(const EscritorTextoMcp& escribir, std::string_view id) {
+    for (std::string_view p : {std::string_view("{\"id\":"), id,
+                               std::string_view(",\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"")}) {
+      salida_.write(p.data(), static_cast<std::streamsize>(p.size()));
+    }
+    bool completo = true;
+    try {
+      FlujoTextoJson texto(salida_);
+      std::ostream flujo(&texto);
+      escribir(flujo);
+      flujo.flush();
+    } catch (const std::bad_alloc&) {
+      completo = false;
+    } catch (const std::length_error&) {
+      completo = false;
+    }
+    if (completo) return linea({"\",\"type\":\"text\"}],\"isError\":false}}"});
+    return linea({"\\n\\n", MENSAJE_SIN_MEMORIA, "\",\"type\":\"text\"}],\"isError\":true}}"});
+  }
+
   // A reply of the dispatcher with the request's id as its client wrote it.
   bool respuesta(const json& respuesta, std::string_view id) {
     if (const json* error = miembro_json(respuesta, "error")) {
@@ -86,6 +111,11 @@ class Respuestas {
 bool responder(const std::filesystem::path& raiz, const json& peticion, std::optional<std::string_view> id,
                Respuestas& respuestas) {
   try {
+    // A run's result is written into the reply as it is made.
+    if (auto escritor = respuesta_en_flujo_mcp(raiz, peticion)) {
+      if (id) return respuestas.en_flujo(*escritor, *id);
+      return respuestas.en_flujo(*escritor, json_compacto(peticion.at("id")));
+    }
     const std::optional<json> respuesta = atender_peticion_mcp(raiz, peticion);
     if (!respuesta) return true;
     if (id) return respuestas.respuesta(*respuesta, *id);

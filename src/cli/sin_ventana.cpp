@@ -80,10 +80,12 @@ ResultadoEjecucion ejecutar_sin_ventana(const Programa& programa, const std::vec
     r.estado = nombre_estado(sesion.estado);
     r.pasos = sesion.pasos;
     r.entradas_usadas = usadas;
-    for (const LineaConsola& l : sesion.consola) {
-      r.consola.push_back({l.texto, texto_tipo_linea(l.tipo)});
+    // Each line's text moves into the result (an output line's is copied once, for `salida`).
+    for (LineaConsola& l : sesion.consola) {
       if (l.tipo == TipoLinea::Salida) r.salida.push_back(l.texto);
+      r.consola.push_back({std::move(l.texto), texto_tipo_linea(l.tipo)});
     }
+    std::vector<LineaConsola>().swap(sesion.consola);
     if (sesion.estado == EstadoSesion::Detenida && sesion.error_final) {
       r.error = ResultadoEjecucion::Error{sesion.error_final->bloque, sesion.error_final->mensaje};
     }

@@ -151,7 +151,8 @@ std::string Interprete::responder_evaluacion(const std::string& texto, bool& val
 }
 
 void Interprete::escribir(std::string texto, std::uint32_t bloque, bool salto_de_linea) {
-  memoria.tomar(texto.size());
+  // The driver makes a console line of it, which holds the block's id too.
+  memoria.tomar(texto.size() + ids_[bloque].size() + sizeof(LineaConsola));
   salidas_.push_back(evento::SalidaLote{std::move(texto), bloque, salto_de_linea, pasos_});
 }
 
@@ -171,8 +172,9 @@ void Interprete::registrar_traza(RegistroDatos r) {
     case FormaTraza::Para: resultado = true; break;
     default: break;
   }
-  // The driver keeps the text of the latest records.
-  memoria.tomar_traza(largo_registro(r));
+  // The driver keeps the latest records: their text, the function's name and the block's id.
+  const std::size_t nombre = r.funcion == SIN_FUNCION ? 0 : programa.functions[r.funcion].name.size();
+  memoria.tomar_traza(largo_registro(r) + nombre + ids_[r.bloque].size() + sizeof(RegistroTraza));
   if (resultado) {
     if (!con_ultimo_[r.bloque]) {
       con_ultimo_[r.bloque] = 1;
@@ -581,14 +583,23 @@ Ejecutado<Valor> Interprete::leer_respuesta(SolicitudEntrada solicitud) {
     const std::string& r = *respuesta;
     // No variable may hold a longer text: refused as a literal that long is.
     if (r.size() > LIMITE_BYTES_TEXTO) return fallo(SIN_MEMORIA);
+    // The driver keeps the answer among the inputs given and echoes it in a
+    // console line with what was asked.
+    memoria.tomar(2 * r.size() + solicitud.etiqueta.size() + solicitud.mensaje.size() + solicitud.bloque.size() +
+                  sizeof(LineaConsola) + sizeof(std::string));
+    // A refused answer also gets a console line with the reason and the block.
+    const auto rechazar = [&](std::string motivo) {
+      memoria.tomar(motivo.size() + solicitud.bloque.size() + sizeof(LineaConsola));
+      solicitud.error = std::move(motivo);
+    };
     if (!texto::recortar(r).empty() || (solicitud.tipo == TipoDato::Cadena && !r.empty())) {
       auto v = interpretar_entrada(r, solicitud.tipo);
       if (v) return std::move(v).valor();
-      solicitud.error = v.error();
+      rechazar(v.error());
       continue;
     }
     if (solicitud.requerido) {
-      solicitud.error = "Este dato es requerido";
+      rechazar("Este dato es requerido");
       continue;
     }
     return valor_vacio(solicitud.tipo);

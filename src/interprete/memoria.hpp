@@ -1,6 +1,7 @@
 #pragma once
-// The memory budget of one run: the bytes its variables, console lines and
-// trace texts hold together. A run that would pass it ends at that block with
+// The memory budget of one run: the bytes its variables, console lines (echoes
+// of answers included) and trace records hold together, with the block ids and
+// names each of them holds. A run that would pass it ends at that block with
 // "No hay memoria suficiente para continuar la ejecución" instead of taking the
 // machine's memory (and the process with it).
 #include <cstddef>

@@ -100,6 +100,17 @@ std::string version_protocolo_mcp(const json& pedida) {
   return std::string(VERSIONES_PROTOCOLO[0]);
 }
 
+std::optional<EscritorTextoMcp> respuesta_en_flujo_mcp(const std::filesystem::path& raiz, const json& peticion) {
+  if (miembro_json(peticion, "id") == nullptr || texto_de(peticion, "method") != "tools/call") return std::nullopt;
+  const json* params = miembro_json(peticion, "params");
+  if (params == nullptr) return std::nullopt;
+  const json* argumentos = miembro_json(*params, "arguments");
+  auto escritor = herramienta_en_flujo_mcp(raiz, texto_de(*params, "name"),
+                                           argumentos != nullptr ? *argumentos : json::object());
+  if (!escritor || !*escritor) return std::nullopt;
+  return std::move(**escritor);
+}
+
 json resultado_herramienta(const json& valor, bool es_error) {
   const std::string texto = valor.is_string() ? valor.get<std::string>() : json_bonito(valor);
   return {{"content", json::array({{{"type", "text"}, {"text", texto}}})}, {"isError", es_error}};

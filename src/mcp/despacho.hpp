@@ -5,11 +5,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mcp/herramientas_mcp.hpp"
+
 namespace tesmora {
 
 // Answers one message. Messages without an "id" member are notifications and
 // get no reply; every request gets a success or an error reply, never an exception.
 std::optional<nlohmann::json> atender_peticion_mcp(const std::filesystem::path& raiz, const nlohmann::json& peticion);
+
+// A tools/call request of a tool that writes its result as it is made
+// (herramienta_en_flujo_mcp), with sound arguments: the writer of the text of
+// the reply's one content item. Nothing for every other request, which
+// atender_peticion_mcp answers (such a tool's refused arguments included).
+std::optional<EscritorTextoMcp> respuesta_en_flujo_mcp(const std::filesystem::path& raiz,
+                                                       const nlohmann::json& peticion);
 
 // The tools/call result: one text item (a JSON string as it is, any other value
 // pretty-printed) and the isError flag.

@@ -114,14 +114,31 @@ Resultado<json> validar(const fs::path& raiz, const json& args) {
   return reporte_validacion(*programa).a_json();
 }
 
-Resultado<json> ejecutar(const fs::path& raiz, const json& args) {
+// What tesmora_ejecutar runs, read from its arguments.
+struct EjecucionMcp {
+  Programa programa;
+  std::vector<std::string> entradas;
+  std::uint64_t limite = 0;
+  std::optional<std::string> funcion;
+};
+
+Resultado<EjecucionMcp> preparar_ejecucion(const fs::path& raiz, const json& args) {
   auto programa = programa_valido(raiz, args);
   if (!programa) return ErrorTexto{programa.error()};
-  const auto entradas = lista_de_entradas(miembro_o_nulo(args, "entradas"));
-  const std::uint64_t limite = limite_de_pasos(args);
+  EjecucionMcp e;
+  e.entradas = lista_de_entradas(miembro_o_nulo(args, "entradas"));
+  e.limite = limite_de_pasos(args);
   auto funcion = argumento_funcion(programa->functions, args);
   if (!funcion) return ErrorTexto{funcion.error()};
-  return ejecutar_sin_ventana(*programa, entradas, limite, *funcion).a_json();
+  e.funcion = std::move(*funcion);
+  e.programa = std::move(*programa);
+  return e;
+}
+
+Resultado<json> ejecutar(const fs::path& raiz, const json& args) {
+  auto e = preparar_ejecucion(raiz, args);
+  if (!e) return ErrorTexto{e.error()};
+  return ejecutar_sin_ventana(e->programa, e->entradas, e->limite, e->funcion).a_json();
 }
 
 // About what a JSON text costs in a tree: the node, the string and its characters.
@@ -330,6 +347,18 @@ Resultado<json> ejecutar_herramienta_mcp(const fs::path& raiz, std::string_view 
   if (nombre == "tesmora_svg") return svg(raiz, argumentos);
   if (nombre == "tesmora_abrir") return abrir(raiz, argumentos);
   return ErrorTexto{"Herramienta desconocida: " + std::string(nombre)};
+}
+
+std::optional<Resultado<EscritorTextoMcp>> herramienta_en_flujo_mcp(const fs::path& raiz, std::string_view nombre,
+                                                                 const json& argumentos) {
+  if (nombre != "tesmora_ejecutar") return std::nullopt;
+  auto e = preparar_ejecucion(raiz, argumentos);
+  if (!e) return Resultado<EscritorTextoMcp>(ErrorTexto{e.error()});
+  auto ejecucion = std::make_shared<const EjecucionMcp>(std::move(*e));
+  return Resultado<EscritorTextoMcp>(EscritorTextoMcp([ejecucion](std::ostream& salida) {
+    escribir_ejecucion_sin_ventana(salida, ejecucion->programa, ejecucion->entradas, ejecucion->limite,
+                                   ejecucion->funcion);
+  }));
 }
 
 }  // namespace tesmora

@@ -1,6 +1,9 @@
 #pragma once
 // The ten tools of the MCP server: their descriptors and their execution.
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -19,5 +22,17 @@ nlohmann::json definiciones_herramientas_mcp();
 // success (a JSON string is shown to the client as bare text), or an error text.
 Resultado<nlohmann::json> ejecutar_herramienta_mcp(const std::filesystem::path& raiz, std::string_view nombre,
                                                       const nlohmann::json& argumentos);
+
+// Writes the text of a tool's result into a stream as it is made.
+using EscritorTextoMcp = std::function<void(std::ostream&)>;
+
+// A tool whose result may be long (tesmora_ejecutar, a whole run's result):
+// checks its arguments as ejecutar_herramienta_mcp does, and on success gives
+// a writer of the same text that its value would be shown as, which makes the
+// result as it writes it, so the result is never held whole, let alone twice.
+// Nothing for every other tool.
+std::optional<Resultado<EscritorTextoMcp>> herramienta_en_flujo_mcp(const std::filesystem::path& raiz,
+                                                                 std::string_view nombre,
+                                                                 const nlohmann::json& argumentos);
 
 }  // namespace tesmora

@@ -135,6 +135,32 @@ TEST_F(Presupuesto, UnaRespuestaMasLargaQueElMayorTextoSeRechaza) {
   }
 }
 
+TEST_F(Presupuesto, LosIdsYNombresQueGuardaCadaLineaYRegistroCuentan) {
+  // Each console line, echo and trace record holds its own copy of a long
+  // block id, function name or prompt: 20,000 of them pass the 16 MiB budget.
+  const std::string largo(4096, 'k');
+  struct Caso {
+    const char* que;
+    Programa programa;
+    std::vector<std::string> respuestas;
+  };
+  Bloque salida = escribir("\"\"");
+  salida.id = largo;
+  Programa larga = programa({funcion("Main", {declarar("i"), para("i", "1", "20000", "1", {llamar(largo, "")})}),
+                            funcion(largo, {declarar("a"), declarar("b"), declarar("c")})});
+  Caso casos[] = {
+      {"output block id", programa({declarar("i"), para("i", "1", "20000", "1", {std::move(salida)})}), {}},
+      {"function name in trace records", std::move(larga), {}},
+      {"prompt in echo lines", programa({declarar("i, n"), para("i", "1", "20000", "1", {leer("n", true, largo)})}),
+       std::vector<std::string>(20000, "1")},
+  };
+  for (Caso& c : casos) {
+    const SesionEjecucion s = correr(c.programa, c.respuestas);
+    EXPECT_EQ(s.estado, EstadoSesion::Detenida) << c.que;
+    EXPECT_EQ(error(s), MENSAJE_SIN_MEMORIA) << c.que;
+  }
+}
+
 TEST_F(Presupuesto, UnLiteralMasLargoQueElMayorTextoSeRechaza) {
   fijar_presupuesto_memoria(0);
   const std::size_t mayor = std::size_t{1} << 24;

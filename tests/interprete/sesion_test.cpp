@@ -234,9 +234,20 @@ TEST(Sesion, UnHiloQueNoPuedeArrancarTerminaSinMemoria) {
     const rlimit tope{paginas * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + (std::size_t{64} << 20),
                       RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &tope) != 0) _exit(2);
-    const SesionEjecucion s = SesionEjecucion::iniciar(programa({escribir("1")}), 1, std::nullopt);
-    const bool bien = s.estado == EstadoSesion::Detenida && s.error_final &&
-                      *s.error_final == ErrorFinal{MENSAJE_SIN_MEMORIA, ""} && hilos_interprete_activos() == 0;
+    // Runs that wait for an answer keep their threads (stacks left by threads
+    // of earlier tests may serve the first ones): one must find no room.
+    std::vector<SesionEjecucion> esperando;
+    bool bien = false;
+    for (int i = 0; i < 16 && !bien; ++i) {
+      SesionEjecucion s = SesionEjecucion::iniciar(programa({declarar("n"), leer("n")}), 1, std::nullopt);
+      for (int k = 0; k < 8 && s.estado == EstadoSesion::EnPaso; ++k) s.avanzar();
+      if (s.estado == EstadoSesion::EsperandoEntrada) {
+        esperando.push_back(std::move(s));
+        continue;
+      }
+      bien = s.estado == EstadoSesion::Detenida && s.error_final && *s.error_final == ErrorFinal{MENSAJE_SIN_MEMORIA, ""};
+      if (!bien) break;
+    }
     _exit(bien ? 0 : 1);
   }
   int estado = 0;

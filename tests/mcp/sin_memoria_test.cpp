@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <sstream>
 #include <streambuf>
@@ -12,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/json_salida.hpp"
 #include "cli/servidor_mcp.hpp"
+#include "mcp/despacho.hpp"
 
 using nlohmann::json;
 
@@ -128,6 +131,30 @@ TEST(SinMemoriaMcp, AllocationFailureIsAnsweredAndServingGoesOn) {
   ASSERT_EQ(lineas.size(), 2u);
   EXPECT_EQ(lineas[0], "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}");
   EXPECT_EQ(lineas[1].rfind("{\"id\":18446744073709551617,\"jsonrpc\":\"2.0\",\"result\":{\"contents\":", 0), 0u);
+}
+
+// A run's result goes into its reply as it is made, never held whole: the
+// reply is the same line the built result gives.
+TEST(SinMemoriaMcp, ARunsResultIsWrittenIntoItsReplyAsItIsMade) {
+  const json programa = {
+      {"functions",
+       {{{"name", "Main"},
+         {"body",
+          {{{"id", "d"}, {"type", "declare"}, {"names", "i"}, {"varType", "Integer"}},
+           {{"id", "p"}, {"type", "for"}, {"variable", "i"}, {"from", "1"}, {"to", "3"},
+            {"body", {{{"id", "s"}, {"type", "output"}, {"expr", "\"a\\b\tñ ⇒ \" & i"}}}}}}}}}}};
+  const json peticion = {{"id", "x\u00e9"},
+                         {"method", "tools/call"},
+                         {"params", {{"name", "tesmora_ejecutar"}, {"arguments", {{"programa", programa}}}}}};
+  const auto lineas = servir(tesmora::json_compacto(peticion) + "\n", 0);
+  ASSERT_EQ(lineas.size(), 1u);
+  const auto construida = tesmora::atender_peticion_mcp(std::filesystem::current_path(), peticion);
+  ASSERT_TRUE(construida);
+  EXPECT_EQ(lineas[0], tesmora::json_compacto(*construida));
+  const json r = json::parse(lineas[0]);
+  EXPECT_EQ(r["result"]["isError"], false);
+  EXPECT_EQ(json::parse(r["result"]["content"][0]["text"].get<std::string>())["salida"],
+            json({"a\\b\tñ ⇒ 1", "a\\b\tñ ⇒ 2", "a\\b\tñ ⇒ 3"}));
 }
 
 }  // namespace
