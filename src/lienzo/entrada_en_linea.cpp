@@ -147,6 +147,13 @@ void mostrar_caja_entrada(ImVec2 pos, const SolicitudEntrada& s, std::string& te
     // is dropped, so the click that closes it decides where the keyboard goes
     // (a click on another field keeps it there).
     const ImGuiID id = ImGui::GetID("##respuesta");
+    ImGuiContext& g = *GImGui;
+    if (g.ActiveId != 0 && g.ActiveId != id && g.ActiveIdIsJustActivated) {
+      // A focus asked for on the previous frame lands on this one; a press
+      // that made another widget active in this frame wins over it.
+      if (g.NavActivateInputId == id) g.NavActivateInputId = 0;
+      if (g.NavActivateId == id) g.NavActivateId = 0;
+    }
     if (capa_abierta || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
       enfocar = false;
     } else if (enfocar) {

@@ -132,6 +132,21 @@ TEST_F(ListasEnEspera, CadaListaSeAbreYTomaUnaFila) {
   EXPECT_FALSE(app().ejecucion);
 }
 
+// The box asks for the keyboard as soon as a list closes; a click on another
+// list right away (on the frame the keyboard would land) still opens it.
+TEST_F(ListasEnEspera, UnClicEnOtraListaJustoTrasElegirLaAbre) {
+  app().ajustes.velocidad = 0;
+  app().ejecutar_o_pausar();
+  hasta_la_pregunta();
+  ASSERT_TRUE(mano.clic("Velocidad de ejecución"));
+  mano.cuadros(3);
+  ASSERT_TRUE(mano.clic("Turbo  ·  40 ms por paso"));
+  ASSERT_FALSE(hay_lista_abierta());
+  ASSERT_TRUE(mano.clic("Opciones de vista"));
+  EXPECT_TRUE(hay_lista_abierta());
+  EXPECT_FALSE(caja_con_teclado());
+}
+
 TEST_F(ListasEnEspera, UnaListaAbiertaEntreDosEntradasSigueAbiertaAlLlegarLaSegunda) {
   app().ajustes.velocidad = 0;
   app().ejecutar_o_pausar();

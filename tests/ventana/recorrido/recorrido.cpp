@@ -37,6 +37,7 @@
 #include "app/app.hpp"
 #include "app/iniciar_ventana.hpp"
 #include "ejemplos/ejemplos.hpp"
+#include "marco/barra_herramientas.hpp"
 #include "estilo/fuentes.hpp"
 #include "modelo/archivo.hpp"
 #include "plataforma/archivos.hpp"
@@ -625,6 +626,121 @@ void seleccionar_texto(Recorrido& w) {
   std::fflush(stdout);
 }
 
+// --- the lists while a run waits for an answer ---
+
+bool lista_abierta_ahora() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
+// Opens the list by its name, waits, and chooses the row; false (with the
+// failure noted) when the list did not stay open or the row was not there.
+bool elegir_en_lista(Recorrido& w, const std::string& lista, const std::string& fila) {
+  if (!ui::control(lista)) {
+    ADD_FAILURE() << "no se halló la lista «" << lista << "»";
+    return false;
+  }
+  w.mano.clic(lista);
+  w.cuadros_n(3);
+  if (!lista_abierta_ahora()) {
+    ADD_FAILURE() << "la lista «" << lista << "» no siguió abierta";
+    return false;
+  }
+  if (!ui::control(fila)) {
+    ADD_FAILURE() << "la lista «" << lista << "» no tiene la fila «" << fila << "»";
+    return false;
+  }
+  w.mano.clic(fila);
+  return true;
+}
+
+// In both themes and a narrow window (where the canvas header folds its view
+// options into a list), a run of a program that asks twice waits at its first
+// question: the speed, view and scope lists each open and take a row, and
+// the choice takes effect. Then a list opened while the run plays on towards
+// its second question stays open when the question arrives and takes a row.
+void listas_en_espera(Recorrido& w) {
+  const auto inicio = Reloj::now();
+  const int cuadros_antes = w.cuadros;
+  Programa p = Programa::nuevo();
+  p.functions[0].name = "ProgramaPrincipalConUnNombreMuyLargo";
+  ListaBloques& m = p.functions[0].body;
+  m.push_back(bloque_declarar("x", TipoDato::Entero));
+  m.push_back(bloque_entrada("x", "Primero", true));
+  m.push_back(bloque_entrada("x", "Segundo", true));
+  m.push_back(bloque_con(ContenidoBloque::Salida{"x", true}));
+  Funcion doble;
+  doble.id = nuevo_id();
+  doble.name = "doble";
+  doble.body.push_back(bloque_declarar("y", TipoDato::Entero));
+  p.functions.push_back(std::move(doble));
+  const IdBloque id_doble = p.functions[1].id;
+  w.cambiar_tamano(1100, 700);
+  App& a = w.app();
+  auto esperando_ahora = [&a] { return a.ejecucion && a.ejecucion->estado == EstadoSesion::EsperandoEntrada; };
+  auto hasta_la_pregunta = [&] {
+    const auto limite = Reloj::now() + std::chrono::seconds(10);
+    while (!esperando_ahora() && Reloj::now() < limite) w.cuadro();
+    w.cuadros_n(3);
+    return esperando_ahora();
+  };
+  for (bool oscuro : {false, true}) {
+    const char* tema = oscuro ? "tema oscuro" : "tema claro";
+    w.reposo(p);
+    w.tema(oscuro);
+    a.seguir = true;
+    a.conteo = true;
+    a.ajustes.velocidad = 4;
+    a.ejecutar_o_pausar();
+    if (!hasta_la_pregunta()) {
+      ADD_FAILURE() << "la ejecución no llegó a la pregunta (" << tema << ")";
+      return;
+    }
+    if (elegir_en_lista(w, "Velocidad de ejecución", texto_velocidad(0))) {
+      EXPECT_EQ(a.ajustes.velocidad, 0u) << tema;
+    }
+    if (elegir_en_lista(w, "Opciones de vista", "Conteo por bloque")) {
+      EXPECT_FALSE(a.conteo) << tema;
+      w.mano.clic("Opciones de vista");  // its check boxes leave it open
+    }
+    EXPECT_TRUE(esperando_ahora()) << tema;
+    if (elegir_en_lista(w, "Qué ejecutar", "Sólo la función doble")) {
+      EXPECT_EQ(a.alcance, std::optional<IdBloque>(id_doble)) << tema;
+      EXPECT_FALSE(a.ejecucion) << tema;  // another scope ends the run
+    }
+
+    // Between two questions, at the slowest speed.
+    w.reposo(p);
+    a.ajustes.velocidad = 0;
+    a.ejecutar_o_pausar();
+    if (!hasta_la_pregunta()) {
+      ADD_FAILURE() << "la ejecución no llegó a la primera pregunta (" << tema << ")";
+      return;
+    }
+    w.mano.teclear("4");
+    w.mano.tecla(GLFW_KEY_ENTER);
+    if (esperando_ahora()) {
+      ADD_FAILURE() << "la respuesta escrita en la caja no se envió (" << tema << ")";
+      return;
+    }
+    w.mano.clic("Velocidad de ejecución");
+    w.cuadro();
+    EXPECT_TRUE(lista_abierta_ahora()) << tema;
+    if (!hasta_la_pregunta()) {
+      ADD_FAILURE() << "la ejecución no llegó a la segunda pregunta (" << tema << ")";
+      return;
+    }
+    EXPECT_TRUE(lista_abierta_ahora()) << "la lista se cerró al llegar la pregunta (" << tema << ")";
+    if (ui::control(texto_velocidad(3))) {
+      w.mano.clic(texto_velocidad(3));
+      EXPECT_EQ(a.ajustes.velocidad, 3u) << tema;
+    } else {
+      ADD_FAILURE() << "no se halló la fila «" << texto_velocidad(3) << "» (" << tema << ")";
+    }
+  }
+  w.cerrar();
+  std::printf("%-44s %4d cuadros %6.1f s\n", "listas mientras se espera una entrada", w.cuadros - cuadros_antes,
+              std::chrono::duration<double>(Reloj::now() - inicio).count());
+  std::fflush(stdout);
+}
+
 TEST(Recorrido, CadaControlEnCadaEstado) {
   const auto inicio = Reloj::now();
   Recorrido w;
@@ -640,6 +756,10 @@ TEST(Recorrido, CadaControlEnCadaEstado) {
   if ((parte == nullptr || std::string(parte) == "0") &&
       (solo == nullptr || std::string_view("selección de texto en burbujas").find(solo) != std::string_view::npos)) {
     seleccionar_texto(w);
+  }
+  if ((parte == nullptr || std::string(parte) == "1") &&
+      (solo == nullptr || std::string_view("listas mientras se espera una entrada").find(solo) != std::string_view::npos)) {
+    listas_en_espera(w);
   }
   std::printf("%zu controles pulsados, %d cuadros, %.1f s\n", w.pulsados.size(), w.cuadros,
               std::chrono::duration<double>(Reloj::now() - inicio).count());
