@@ -56,18 +56,6 @@ void copiar(EstadoSeleccion& s, std::string_view t) {
   s.copia.assign(t.data() + a, b - a);
 }
 
-// The character at byte `i` and the byte after it, as the toolkit decodes it.
-unsigned int caracter(std::string_view t, std::size_t& i) {
-  unsigned int c = static_cast<unsigned char>(t[i]);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  const int n = ImTextCharFromUtf8(&c, t.data() + i, t.data() + t.size());
-  i += static_cast<std::size_t>(std::max(n, 1));
-  return c;
-}
-
 // The byte where the character that ends at `i` starts.
 std::size_t anterior(std::string_view t, std::size_t i) {
   if (i == 0) return 0;

@@ -342,9 +342,6 @@ std::uint64_t huella(std::string_view t) {
   return h;
 }
 
-namespace {
-
-// The character at byte `i` and the byte after it.
 unsigned int caracter(std::string_view t, std::size_t& i) {
   unsigned int c = static_cast<unsigned char>(t[i]);
   if (c < 0x80) {
@@ -355,6 +352,8 @@ unsigned int caracter(std::string_view t, std::size_t& i) {
   i += static_cast<std::size_t>(std::max(n, 1));
   return c;
 }
+
+namespace {
 
 // The character that ends before byte `i` and the byte it starts at.
 unsigned int caracter_previo(std::string_view t, std::size_t& i) {

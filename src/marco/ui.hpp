@@ -178,6 +178,10 @@ struct Renglones {
 // other of the same length would be.
 std::uint64_t huella(std::string_view t);
 
+// The character at byte `i` of UTF-8 text, as the toolkit decodes it, and
+// `i` moved past it (a stray byte counts as one character).
+unsigned int caracter(std::string_view t, std::size_t& i);
+
 // The text laid out in `f` at `tamano`, wrapped at `ajuste` points (0: at
 // line breaks only), as the toolkit wraps; kept while it is drawn.
 const Renglones& renglones(ImFont* f, float tamano, std::string_view t, float ajuste);
