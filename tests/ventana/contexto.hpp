@@ -74,4 +74,21 @@ class ContextoImGui {
   ImGuiContext* contexto_;
 };
 
+// How often the character was drawn in the last rendered frame: the glyph
+// quads of every baked font are told apart by their corner in the atlas.
+inline int veces_dibujado(ImWchar c) {
+  std::vector<ImVec2> esquinas;
+  for (const ImFont* f : ImGui::GetIO().Fonts->Fonts) {
+    if (const ImFontGlyph* g = f->FindGlyphNoFallback(c)) esquinas.emplace_back(g->U0, g->V0);
+  }
+  int n = 0;
+  const ImDrawData* d = ImGui::GetDrawData();
+  for (int i = 0; i < d->CmdListsCount; ++i) {
+    for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer) {
+      for (const ImVec2& e : esquinas) n += v.uv.x == e.x && v.uv.y == e.y;
+    }
+  }
+  return n;
+}
+
 }  // namespace tesmora::prueba

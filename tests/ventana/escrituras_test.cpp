@@ -15,25 +15,9 @@ namespace tesmora {
 namespace {
 
 using prueba::Banco;
+using prueba::veces_dibujado;
 
 constexpr std::string_view MUESTRA = "Ελληνικά русский π = 3.14 ≤ ∑ Ωµ ẞ Ђ ש ა";
-
-// How often the character was drawn in the last rendered frame (glyph quads
-// are told apart by their corner in the atlas).
-int veces_dibujado(ImWchar c) {
-  std::vector<ImVec2> esquinas;
-  for (const ImFont* f : ImGui::GetIO().Fonts->Fonts) {
-    if (const ImFontGlyph* g = f->FindGlyphNoFallback(c)) esquinas.emplace_back(g->U0, g->V0);
-  }
-  int n = 0;
-  const ImDrawData* d = ImGui::GetDrawData();
-  for (int i = 0; i < d->CmdListsCount; ++i) {
-    for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer) {
-      for (const ImVec2& e : esquinas) n += v.uv.x == e.x && v.uv.y == e.y;
-    }
-  }
-  return n;
-}
 
 TEST(Escrituras, CadaFamiliaYTamanoTieneSusLetras) {
   prueba::ContextoImGui ctx;
