@@ -10,10 +10,12 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 
 #include "cli/json_salida.hpp"
+#include "cli/servidor_mcp.hpp"
 #include "cli/sin_ventana.hpp"
 #include "comun/cargas.hpp"
 #include "ejecucion/sesion.hpp"
@@ -215,6 +217,90 @@ void BM_CicloHastaElLimiteDePasos(benchmark::State& estado) {
   estado.counters["pasos/s"] = benchmark::Counter(static_cast<double>(pasos), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CicloHastaElLimiteDePasos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// F declares a[len("<literal of range(0) characters>") - (range(0) - 1)] and
+// Main calls it range(1) times: a literal's text is made once per run, so a
+// long loop costs about the same whatever the literal's length (the run's
+// start still reads the long literal once).
+void BM_LiteralLargoEnCadaLlamada(benchmark::State& estado) {
+  using namespace cargas;
+  const std::int64_t n = estado.range(0);
+  const std::string tamano = "len(\"" + std::string(static_cast<std::size_t>(n), 'x') + "\") - " + std::to_string(n - 1);
+  const Programa p = programa_carga(
+      "Literal",
+      {funcion_carga("Main", {bloque_declarar("i", TipoDato::Entero),
+                              para_carga("i", "1", std::to_string(estado.range(1)),
+                                         {bloque_con(ContenidoBloque::Llamar{"F", ""})})}),
+       funcion_carga("F", {bloque_con(ContenidoBloque::Declarar{"a", TipoDato::Entero, true, tamano})})});
+  for (auto _ : estado) {
+    SesionEjecucion s = SesionEjecucion::iniciar(p, 12345, std::nullopt);
+    while (s.estado == EstadoSesion::EnPaso) s.avanzar(LIMITE_PASOS);
+    if (s.estado != EstadoSesion::Terminada) estado.SkipWithError("la ejecución no terminó");
+  }
+}
+BENCHMARK(BM_LiteralLargoEnCadaLlamada)
+    ->Args({16, 1000})
+    ->Args({1 << 24, 1000})
+    ->Args({16, 100000})
+    ->Args({1 << 24, 100000})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Main makes a 16 MiB text and passes it to 25 text parameters of F, which
+// stops at 20 inputs: every stop's snapshot lists 26 variables holding the
+// one text. The peak memory of the run and its JSON result.
+void BM_InstantaneasDeUnTextoCompartido(benchmark::State& estado) {
+  using namespace cargas;
+  std::vector<Param> params;
+  std::string argumentos;
+  for (int i = 0; i < 25; ++i) {
+    params.push_back(Param{"c" + std::to_string(i), TipoDato::Cadena, false});
+    argumentos += i ? ", s" : "s";
+  }
+  const Programa p = programa_carga(
+      "Texto compartido",
+      {funcion_carga("Main", {bloque_declarar("s", TipoDato::Cadena), bloque_declarar("i", TipoDato::Entero),
+                              bloque_asignar("s", "\"x\""), para_carga("i", "1", "24", {bloque_asignar("s", "s & s")}),
+                              bloque_con(ContenidoBloque::Llamar{"F", argumentos})}),
+       funcion_carga("F", {bloque_declarar("n, k", TipoDato::Entero),
+                           para_carga("k", "1", "20", {bloque_entrada("n", "", true)})},
+                     std::move(params))});
+  const std::vector<std::string> respuestas(20, "1");
+  reiniciar_pico();
+  for (auto _ : estado) {
+    Descarte descarte;
+    std::ostream salida(&descarte);
+    if (escribir_ejecucion_sin_ventana(salida, p, respuestas, LIMITE_PASOS, std::nullopt) != "terminado") {
+      estado.SkipWithError("la ejecución no terminó");
+    }
+  }
+  estado.counters["memoria_pico_MiB"] = memoria_pico_mib();
+}
+BENCHMARK(BM_InstantaneasDeUnTextoCompartido)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The MCP server runs tesmora_ejecutar on a program that writes 2 KiB lines
+// until the run's budget stops it: the peak memory of the whole reply.
+void BM_ServidorEjecutaHastaElPresupuesto(benchmark::State& estado) {
+  const std::string peticion =
+      R"({"id":1,"method":"tools/call","params":{"name":"tesmora_ejecutar","arguments":{"max_pasos":1000000,)"
+      R"("programa":{"functions":[{"name":"Main","body":[{"type":"declare","names":"s","varType":"String"},)"
+      R"({"type":"assign","target":"s","expr":"\"x\""},{"type":"declare","names":"i","varType":"Integer"},)"
+      R"({"type":"for","variable":"i","from":"1","to":"11","body":[{"type":"assign","target":"s","expr":"s & s"}]},)"
+      R"({"type":"while","cond":"verdadero","body":[{"type":"output","expr":"s"}]}]}]}}}})"
+      "\n";
+  reiniciar_pico();
+  std::size_t bytes = 0;
+  for (auto _ : estado) {
+    std::istringstream entrada(peticion);
+    Descarte descarte, errores;
+    std::ostream salida(&descarte), err(&errores);
+    servir_mcp(entrada, salida, err);
+    bytes = descarte.escritos;
+    if (bytes < 1024) estado.SkipWithError("el servidor no ejecutó el programa");
+  }
+  estado.counters["memoria_pico_MiB"] = memoria_pico_mib();
+  estado.counters["respuesta_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ServidorEjecutaHastaElPresupuesto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace tesmora

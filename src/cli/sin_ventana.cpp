@@ -114,7 +114,7 @@ std::string escribir_ejecucion_sin_ventana(std::ostream& salida, const Programa&
   auto [sesion, usadas] = correr(programa, entradas, max_pasos, funcion);
   const std::string estado = nombre_estado(sesion.estado);
   EscritorFlujoJson e(salida, false);
-  const auto texto_o_nulo = [&e](const std::optional<std::string>& t) {
+  const auto texto_o_nulo = [&e](const auto& t) {
     if (t) {
       e.texto(*t);
     } else {

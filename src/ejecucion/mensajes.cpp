@@ -4,6 +4,16 @@
 
 namespace tesmora {
 
+TextoVisible TextoVisible::de(const Valor& v) {
+  if (const Valor::Texto* t = std::get_if<2>(&v.v)) {
+    TextoVisible r;
+    r.compartido_ = *t;
+    r.hay_ = true;
+    return r;
+  }
+  return TextoVisible(v.texto_depuracion());
+}
+
 std::vector<std::string> numerar_bloques(const Programa& programa,
                                          std::unordered_map<const Bloque*, std::uint32_t>* numeros) {
   std::vector<std::string> ids;

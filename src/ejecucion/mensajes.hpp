@@ -18,13 +18,56 @@ namespace tesmora {
 // Kind of a trace record.
 enum class TipoTraza { Declarar, Asignar, Leer, Escribir, Condicion, Llamada };
 
+// The text of a value in a snapshot, or none. A Cadena's text is shared with
+// the run's value (and put between quotes once, when first shown) instead of
+// being copied at every stop; other values keep their short text.
+class TextoVisible {
+ public:
+  TextoVisible() = default;
+  TextoVisible(std::nullopt_t) {}
+  TextoVisible(std::string t) : propio_(std::move(t)), hay_(true) {}
+  TextoVisible(const char* t) : TextoVisible(std::string(t)) {}
+  TextoVisible(std::optional<std::string> t) : hay_(t.has_value()) {
+    if (t) propio_ = std::move(*t);
+  }
+  // Valor::texto_depuracion of `v`, a text shared with it.
+  static TextoVisible de(const Valor& v);
+
+  bool has_value() const { return hay_; }
+  explicit operator bool() const { return hay_; }
+  // Only when there is one.
+  const std::string& operator*() const { return compartido_ ? compartido_->citado() : propio_; }
+  const std::string* operator->() const { return &**this; }
+  std::string value_or(std::string_view otro) const { return hay_ ? **this : std::string(otro); }
+  // A copy of the text, for whoever keeps it apart from the run.
+  operator std::optional<std::string>() const {
+    return hay_ ? std::optional<std::string>(**this) : std::nullopt;
+  }
+  void reset() { *this = TextoVisible(); }
+
+  friend bool operator==(const TextoVisible& a, const TextoVisible& b) {
+    if (a.hay_ != b.hay_) return false;
+    if (!a.hay_ || (a.compartido_ && a.compartido_ == b.compartido_)) return true;
+    if (a.compartido_ && b.compartido_) return a.compartido_->bytes() == b.compartido_->bytes();
+    return *a == *b;
+  }
+  friend bool operator==(const TextoVisible& a, const std::string& b) { return a.hay_ && *a == b; }
+  friend bool operator==(const TextoVisible& a, const char* b) { return a.hay_ && *a == b; }
+  friend bool operator==(const TextoVisible& a, std::nullopt_t) { return !a.hay_; }
+
+ private:
+  Valor::Texto compartido_;
+  std::string propio_;
+  bool hay_ = false;
+};
+
 // Snapshot of one variable.
 struct VariableVisible {
   std::string nombre;                                  // as declared
   // Arrays: the elements, shared with the run (each element's text is made
   // when asked for, none for an element without a value); empty for a scalar.
   ElementosVisibles elementos;
-  std::optional<std::string> valor;                    // "[n]" for an array, the value text, or none
+  TextoVisible valor;                                  // "[n]" for an array, the value text, or none
   bool es_arreglo = false;
   TipoDato tipo = TipoDato::Entero;
 

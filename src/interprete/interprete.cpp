@@ -121,16 +121,13 @@ void MarcoLlamada::variables_visibles_en(std::vector<VariableVisible>& r) const 
       // before it changes one that a snapshot holds.
       Arreglo& a = *std::get<Dato::Arreglo>(v.contenido->v);
       vis.es_arreglo = true;
-      if (!vis.valor) vis.valor.emplace();
-      std::string& t = *vis.valor;
-      t = "[";
-      t += std::to_string(a.size());
-      t += ']';
+      vis.valor = TextoVisible("[" + std::to_string(a.size()) + "]");
       vis.elementos = a.instantanea();
     } else {
       vis.es_arreglo = false;
       vis.elementos = ElementosVisibles();
-      vis.valor = escalar_de(*v.contenido)->texto_depuracion();
+      // A text is shared with the variable, not copied.
+      vis.valor = TextoVisible::de(*escalar_de(*v.contenido));
     }
   }
   r.resize(n);

@@ -19,6 +19,18 @@ std::size_t TextoCompartido::letras() const {
   return n;
 }
 
+const std::string& TextoCompartido::citado() const {
+  std::call_once(citado_hecho_, [this] {
+    std::string r;
+    r.reserve(s_.size() + 2);
+    r += '"';
+    r += s_;
+    r += '"';
+    citado_ = std::move(r);
+  });
+  return citado_;
+}
+
 std::size_t Valor::letras() const {
   const Texto* t = std::get_if<2>(&v);
   return t ? (*t)->letras() : 0;

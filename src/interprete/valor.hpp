@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +26,16 @@ class TextoCompartido {
   explicit TextoCompartido(std::string s) : s_(std::move(s)) {}
   const std::string& bytes() const { return s_; }
   std::size_t letras() const;
+  // The text between double quotes, as the trace and the variables panel show
+  // it: made once, when first asked for (from any thread).
+  const std::string& citado() const;
 
  private:
   static constexpr std::size_t SIN_CONTAR = static_cast<std::size_t>(-1);
   std::string s_;
   mutable std::atomic<std::size_t> letras_{SIN_CONTAR};
+  mutable std::once_flag citado_hecho_;
+  mutable std::string citado_;
 };
 
 // One value. The alternatives are in TipoDato order (Entero, Real, Cadena,

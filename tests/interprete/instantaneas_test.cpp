@@ -92,5 +92,30 @@ TEST(Instantaneas, ParametrosPorReferenciaCompartenElArregloDelLlamador) {
   EXPECT_EQ(s.consola[0].texto, "2");
 }
 
+TEST(Instantaneas, LasVariablesDeTextoCompartenSuTextoConLaEjecucion) {
+  // Three variables hold one 1 MiB text across two stops: every snapshot
+  // shows it from the one text, quoted once, never from copies of its own.
+  Programa p = programa({declarar("s, t, u", TipoDato::Cadena), declarar("i, n"), asignar("s", "\"x\""),
+                         para("i", "1", "20", "1", {asignar("s", "s & s")}), asignar("t", "s"), asignar("u", "t"),
+                         leer("n"), leer("n")});
+  SesionEjecucion s = correr(p);
+  ASSERT_EQ(s.estado, EstadoSesion::EsperandoEntrada) << error(s);
+  const std::vector<MarcoLlamadaVisible> primera = s.marcos;
+  s.responder("1");
+  while (s.estado == EstadoSesion::EnPaso) s.avanzar(LIMITE_PASOS);
+  ASSERT_EQ(s.estado, EstadoSesion::EsperandoEntrada) << error(s);
+  const auto& a = primera.back().variables;
+  const auto& b = s.marcos.back().variables;
+  ASSERT_EQ(a.size(), 5u);
+  ASSERT_EQ(b.size(), 5u);
+  const std::string* texto = &*a[0].valor;
+  EXPECT_EQ(texto->size(), (std::size_t{1} << 20) + 2);
+  EXPECT_EQ(texto->substr(0, 3), "\"xx");
+  for (const auto* vars : {&a, &b}) {
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(&*(*vars)[i].valor, texto) << (*vars)[i].nombre;
+  }
+  EXPECT_EQ(b[3].valor, "21");
+}
+
 }  // namespace
 }  // namespace tesmora
