@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "../controles.hpp"
+#include "../programas_prueba.hpp"
 #include "app/app.hpp"
 #include "app/iniciar_ventana.hpp"
 #include "ejemplos/ejemplos.hpp"
@@ -659,18 +660,7 @@ bool elegir_en_lista(Recorrido& w, const std::string& lista, const std::string& 
 void listas_en_espera(Recorrido& w) {
   const auto inicio = Reloj::now();
   const int cuadros_antes = w.cuadros;
-  Programa p = Programa::nuevo();
-  p.functions[0].name = "ProgramaPrincipalConUnNombreMuyLargo";
-  ListaBloques& m = p.functions[0].body;
-  m.push_back(bloque_declarar("x", TipoDato::Entero));
-  m.push_back(bloque_entrada("x", "Primero", true));
-  m.push_back(bloque_entrada("x", "Segundo", true));
-  m.push_back(bloque_con(ContenidoBloque::Salida{"x", true}));
-  Funcion doble;
-  doble.id = nuevo_id();
-  doble.name = "doble";
-  doble.body.push_back(bloque_declarar("y", TipoDato::Entero));
-  p.functions.push_back(std::move(doble));
+  Programa p = prueba::dos_entradas();
   const IdBloque id_doble = p.functions[1].id;
   w.cambiar_tamano(1100, 700);
   App& a = w.app();
