@@ -61,10 +61,27 @@ std::size_t secuencia_utf8(std::string_view t, std::size_t p, std::size_t& malos
   return largo;
 }
 
+// The escape of a quote, a backslash or a control byte inside a JSON string.
+void escapar_byte(std::string& destino, unsigned char c) {
+  static constexpr char hex[] = "0123456789abcdef";
+  switch (c) {
+    case '"': destino += "\\\""; break;
+    case '\\': destino += "\\\\"; break;
+    case '\b': destino += "\\b"; break;
+    case '\t': destino += "\\t"; break;
+    case '\n': destino += "\\n"; break;
+    case '\f': destino += "\\f"; break;
+    case '\r': destino += "\\r"; break;
+    default:
+      destino += "\\u00";
+      destino += hex[c >> 4];
+      destino += hex[c & 0xf];
+  }
+}
+
 }  // namespace
 
 void agregar_texto_json(std::string& destino, std::string_view t) {
-  static constexpr char hex[] = "0123456789abcdef";
   destino += '"';
   std::size_t p = 0;
   while (p < t.size()) {
@@ -86,19 +103,7 @@ void agregar_texto_json(std::string& destino, std::string_view t) {
       }
       continue;
     }
-    switch (c) {
-      case '"': destino += "\\\""; break;
-      case '\\': destino += "\\\\"; break;
-      case '\b': destino += "\\b"; break;
-      case '\t': destino += "\\t"; break;
-      case '\n': destino += "\\n"; break;
-      case '\f': destino += "\\f"; break;
-      case '\r': destino += "\\r"; break;
-      default:
-        destino += "\\u00";
-        destino += hex[c >> 4];
-        destino += hex[c & 0xf];
-    }
+    escapar_byte(destino, c);
     ++p;
   }
   destino += '"';
@@ -248,25 +253,12 @@ FlujoTextoJson::int_type FlujoTextoJson::overflow(int_type c) {
 }
 
 std::streamsize FlujoTextoJson::xsputn(const char* t, std::streamsize n) {
-  static constexpr char hex[] = "0123456789abcdef";
   for (std::streamsize i = 0; i < n; ++i) {
     const auto c = static_cast<unsigned char>(t[i]);
     if (c >= 0x20 && c != '"' && c != '\\') {
       s_ += static_cast<char>(c);
     } else {
-      switch (c) {
-        case '"': s_ += "\\\""; break;
-        case '\\': s_ += "\\\\"; break;
-        case '\b': s_ += "\\b"; break;
-        case '\t': s_ += "\\t"; break;
-        case '\n': s_ += "\\n"; break;
-        case '\f': s_ += "\\f"; break;
-        case '\r': s_ += "\\r"; break;
-        default:
-          s_ += "\\u00";
-          s_ += hex[c >> 4];
-          s_ += hex[c & 0xf];
-      }
+      escapar_byte(s_, c);
     }
     if (s_.size() >= TAMANO_BUFER) vaciar();
   }
