@@ -89,6 +89,7 @@ Falla Interprete::punto_de_paso(std::uint32_t bloque) {
   bloque_actual = bloque;
   ++pasos_;
   deshacer_.clear();
+  desapilado_.reset();
   const std::uint32_t funcion = funcion_actual();
   if (credito_ > 0) {
     // Allowed to run on: the step is only counted; the frames are looked at
@@ -491,7 +492,7 @@ Ejecutado<Valor> Interprete::asignar(const Expresion& destino, Valor valor) {
           ajustar_a_tipo(std::move(valor), tipo, [&] { return "'" + nombre + "[" + std::to_string(*i) + "]'"; });
       if (!convertido) return std::move(convertido).fallo();
       memoria.cambiar(bytes_de(arr[*i]), bytes_de(*convertido));
-      std::optional<Valor> anterior = arr.poner(*i, *convertido);
+      std::optional<Valor> anterior = arr.poner(*i, *convertido, &memoria);
       guardar_cambio(deshacer::Elemento{std::get<Dato::Arreglo>(std::move(ref.v)), *i, std::move(anterior)});
       return std::move(convertido).valor();
     }

@@ -118,17 +118,21 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
   // What the frame held alone goes back to the budget; an array passed by
   // reference still belongs to the caller. A local array that is the return
   // value is held by that value too, which no caller keeps: it goes back as well.
+  // What a stop's snapshot still shows of the frame's arrays stays counted
+  // until the snapshot lets go of it.
   const Elementos* devuelto = resultado ? resultado->como_arreglo() : nullptr;
   for (const Variable& v : marcos.back().variables) {
     if (!v.contenido) continue;
     if (const Elementos* a = v.contenido->como_arreglo()) {
       const long propios = a == devuelto ? 2 : 1;
       if (std::get<1>(v.contenido->v).use_count() != propios) continue;
+      a->retener_vistos(memoria);
     }
     memoria.devolver(bytes_de(*v.contenido));
   }
   desapilar();
   bloque_actual = anterior;
+  memoria.comprobar();
   return resultado;
 }
 

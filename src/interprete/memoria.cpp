@@ -1,5 +1,6 @@
 #include "interprete/memoria.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -32,8 +33,36 @@ std::size_t bytes_de(const Dato& d) {
 }
 
 void CuentaMemoria::tomar(std::size_t bytes) {
-  if (bytes > limite_ - usados_) throw std::bad_alloc();
+  const auto cabe = [&] { return usados_ <= limite_ && bytes <= limite_ - usados_; };
+  if (!cabe() && !(barrer() && cabe())) throw std::bad_alloc();
   usados_ += bytes;
+}
+
+void CuentaMemoria::comprobar() { tomar(0); }
+
+void CuentaMemoria::retener(std::weak_ptr<const void> quien, std::size_t bytes) {
+  if (quien.expired() || bytes == 0) return;
+  usados_ += bytes;
+  retenidos_.push_back({std::move(quien), bytes});
+  if (retenidos_.size() >= barrer_en_) {
+    barrer();
+    barrer_en_ = std::max<std::size_t>(64, 2 * retenidos_.size());
+  }
+}
+
+void CuentaMemoria::retener_tomados(std::weak_ptr<const void> quien, std::size_t bytes) {
+  devolver(bytes);
+  retener(std::move(quien), bytes);
+}
+
+bool CuentaMemoria::barrer() {
+  const std::size_t antes = usados_;
+  std::erase_if(retenidos_, [&](const Retenido& r) {
+    if (!r.quien.expired()) return false;
+    devolver(r.bytes);
+    return true;
+  });
+  return usados_ < antes;
 }
 
 void CuentaMemoria::devolver(std::size_t bytes) { usados_ -= bytes < usados_ ? bytes : usados_; }

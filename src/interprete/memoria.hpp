@@ -6,7 +6,9 @@
 // machine's memory (and the process with it).
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "interprete/valor.hpp"
 
@@ -43,6 +45,17 @@ class CuentaMemoria {
   // the records it drops are given back as it drops them.
   void tomar_traza(std::size_t bytes);
 
+  // What a stop's snapshot may keep alive after the run let go of it (an
+  // array's piece or list that a change had to copy, an array whose function
+  // ended): counted for as long as anyone else holds `quien`, which any thread
+  // may let go of. `retener` counts `bytes` now and never throws (the next
+  // `tomar` or `comprobar` finds a passed budget); `retener_tomados` takes over
+  // bytes already taken with `tomar`.
+  void retener(std::weak_ptr<const void> quien, std::size_t bytes);
+  void retener_tomados(std::weak_ptr<const void> quien, std::size_t bytes);
+  // Throws std::bad_alloc when what is held passes the budget.
+  void comprobar();
+
   std::size_t usados() const { return usados_; }
   std::size_t limite() const { return limite_; }
 
@@ -50,6 +63,15 @@ class CuentaMemoria {
   std::size_t limite_;
   std::size_t usados_ = 0;
   std::deque<std::size_t> traza_;
+  struct Retenido {
+    std::weak_ptr<const void> quien;
+    std::size_t bytes = 0;
+  };
+  std::vector<Retenido> retenidos_;
+  std::size_t barrer_en_ = 64;
+  // Gives back what only the run's snapshots held and they have let go of;
+  // true when something came back.
+  bool barrer();
 };
 
 }  // namespace tesmora

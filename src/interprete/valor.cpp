@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "expr/numero.hpp"
+#include "interprete/memoria.hpp"
 #include "texto/texto.hpp"
 
 namespace tesmora {
@@ -94,18 +95,39 @@ Elementos::Elementos(std::size_t n) : n_(n) {
     lista_->push_back(vacio);
   }
   // No mark equals the count yet: every piece is copied before its first change.
-  marcas_.assign(trozos, static_cast<std::uint64_t>(-1));
+  marcas_.assign(trozos, SIN_DUENO);
 }
 
-std::optional<Valor> Elementos::poner(std::size_t i, std::optional<Valor> x) {
+namespace {
+
+// What a piece holds: its slots and the characters of its texts.
+std::size_t bytes_trozo(const Trozo& t) {
+  std::size_t n = t.size() * sizeof(std::optional<Valor>);
+  for (const auto& x : t) n += bytes_de(x);
+  return n;
+}
+
+std::size_t bytes_lista(const ElementosVisibles::Lista& l) { return l.size() * sizeof(l[0]); }
+
+}  // namespace
+
+std::optional<Valor> Elementos::poner(std::size_t i, std::optional<Valor> x, CuentaMemoria* cuenta) {
   const std::size_t k = i / TROZO;
+  const bool copia_trozo = marcas_[k] != instantaneas_;
+  const std::size_t bytes_lista_vista = lista_vista_ ? bytes_lista(*lista_) : 0;
+  const std::size_t bytes_trozo_visto = visto(k) ? bytes_trozo(*(*lista_)[k]) : 0;
+  if (cuenta) cuenta->tomar(bytes_lista_vista + bytes_trozo_visto);
   if (lista_vista_) {
+    std::weak_ptr<const void> vieja = lista_;
     lista_ = std::make_shared<Lista>(*lista_);
     lista_vista_ = false;
+    if (cuenta) cuenta->retener_tomados(std::move(vieja), bytes_lista_vista);
   }
   std::shared_ptr<const Trozo>& trozo = (*lista_)[k];
-  if (marcas_[k] != instantaneas_) {
+  if (copia_trozo) {
+    std::weak_ptr<const void> viejo = trozo;
     trozo = std::make_shared<const Trozo>(*trozo);
+    if (cuenta && bytes_trozo_visto > 0) cuenta->retener_tomados(std::move(viejo), bytes_trozo_visto);
     marcas_[k] = instantaneas_;
   }
   // Made by this array above and seen by no snapshot since.
@@ -115,6 +137,14 @@ std::optional<Valor> Elementos::poner(std::size_t i, std::optional<Valor> x) {
   bytes_textos_ = bytes_textos_ - antes + despues;
   std::swap(elemento, x);
   return x;
+}
+
+void Elementos::retener_vistos(CuentaMemoria& cuenta) const {
+  if (instantaneas_ == 0) return;
+  if (lista_vista_) cuenta.retener(std::weak_ptr<const Lista>(lista_), bytes_lista(*lista_));
+  for (std::size_t k = 0; k < marcas_.size(); ++k) {
+    if (visto(k)) cuenta.retener(std::weak_ptr<const Trozo>((*lista_)[k]), bytes_trozo(*(*lista_)[k]));
+  }
 }
 
 ElementosVisibles Elementos::instantanea() {

@@ -19,6 +19,8 @@
 
 namespace tesmora {
 
+class CuentaMemoria;
+
 // The characters of a Cadena, shared by every value that holds them, with
 // their count of characters (code points), counted once when first asked.
 class TextoCompartido {
@@ -128,8 +130,14 @@ class Elementos {
   const std::optional<Valor>& operator[](std::size_t i) const {
     return (*(*lista_)[i / ElementosVisibles::TROZO])[i % ElementosVisibles::TROZO];
   }
-  // Puts x at i and gives back what was there.
-  std::optional<Valor> poner(std::size_t i, std::optional<Valor> x);
+  // Puts x at i and gives back what was there. A piece or list it has to copy
+  // because a snapshot may still hold it stays alive with that snapshot: with
+  // `cuenta`, the original is counted there until the snapshot lets go of it
+  // (taken before anything changes, so a passed budget changes nothing).
+  std::optional<Valor> poner(std::size_t i, std::optional<Valor> x, CuentaMemoria* cuenta = nullptr);
+  // For an array the run lets go of: counts in `cuenta` the pieces and list
+  // that snapshots may still hold, for as long as they hold them.
+  void retener_vistos(CuentaMemoria& cuenta) const;
   // The bytes of the texts the elements hold.
   std::size_t bytes_textos() const { return bytes_textos_; }
   // A snapshot of the elements as they are now.
@@ -139,7 +147,10 @@ class Elementos {
   using Lista = ElementosVisibles::Lista;
   std::shared_ptr<Lista> lista_;
   // By piece: the snapshot count when it became this array's own; a piece
-  // whose mark differs from instantaneas_ may be seen by a snapshot.
+  // whose mark differs from instantaneas_ may be seen by a snapshot, unless it
+  // is still the shared empty piece (SIN_DUENO).
+  static constexpr std::uint64_t SIN_DUENO = static_cast<std::uint64_t>(-1);
+  bool visto(std::size_t k) const { return marcas_[k] != instantaneas_ && marcas_[k] != SIN_DUENO; }
   std::vector<std::uint64_t> marcas_;
   std::uint64_t instantaneas_ = 0;
   bool lista_vista_ = false;

@@ -119,6 +119,57 @@ TEST_F(Presupuesto, UnArregloLocalDevueltoVuelveAlPresupuesto) {
   EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
 }
 
+// A change to an array piece that a stop's snapshot shows copies the piece;
+// the original lives on as long as the snapshot does. Each pass below writes
+// one element of every piece of a 9.6 MB array and then waits for an answer.
+class PiezasVistas : public Presupuesto {
+ protected:
+  // Runs the program to its end, answering every request; `soltar` drops the
+  // session's snapshots at each stop, as a driver that keeps none would.
+  static SesionEjecucion correr_pasadas(const Programa& p, bool soltar) {
+    SesionEjecucion s = SesionEjecucion::iniciar(p, 1, std::nullopt);
+    while (s.en_curso()) {
+      if (soltar) {
+        s.marcos.clear();
+        s.marcos_previos.clear();
+      }
+      if (s.estado == EstadoSesion::EnPaso) s.avanzar(LIMITE_PASOS);
+      else s.responder("1");
+    }
+    return s;
+  }
+};
+
+TEST_F(PiezasVistas, CuentanMientrasUnaParadaLasMuestra) {
+  Bloque escribe = asignar("a[i]", "k");
+  const std::string id = escribe.id;
+  std::vector<Funcion> funciones = {
+      funcion("Main", {arreglo("a", TipoDato::Entero, "300000"), declarar("i, k, n"),
+                       para("k", "1", "3", "1", {para("i", "0", "299999", "1024", {std::move(escribe)}), leer("n")})})};
+  const Programa p = programa(std::move(funciones));
+  // Kept: the second pass holds the array twice over, past the 16 MiB budget.
+  sin_memoria_en(correr_pasadas(p, false), id);
+  // Let go: every copy's original goes at once and the run ends normally.
+  const SesionEjecucion s = correr_pasadas(p, true);
+  EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+}
+
+TEST_F(PiezasVistas, LasDeUnaFuncionTerminadaCuentanMientrasSeMuestran) {
+  // Each call fills a local array seen by the stop inside it; once the call
+  // ends only the snapshot holds the array.
+  Bloque llamada = llamar("F", "");
+  std::vector<Funcion> funciones = {
+      funcion("Main", {declarar("k"), para("k", "1", "3", "1", {llamar("F", "")})}),
+      funcion("F", {arreglo("r", TipoDato::Entero, "300000"), declarar("i, n"),
+                    para("i", "0", "299999", "1024", {asignar("r[i]", "i")}), leer("n")})};
+  const Programa p = programa(std::move(funciones));
+  const SesionEjecucion kept = correr_pasadas(p, false);
+  EXPECT_EQ(kept.estado, EstadoSesion::Detenida);
+  EXPECT_EQ(error(kept), MENSAJE_SIN_MEMORIA);
+  const SesionEjecucion s = correr_pasadas(p, true);
+  EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+}
+
 TEST_F(Presupuesto, UnaRespuestaMasLargaQueElMayorTextoSeRechaza) {
   fijar_presupuesto_memoria(0);
   const std::size_t mayor = std::size_t{1} << 24;
