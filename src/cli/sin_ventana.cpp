@@ -108,6 +108,28 @@ ResultadoEjecucion ejecutar_sin_ventana(const Programa& programa, const std::vec
   return r;
 }
 
+SalidaSinVentana salida_sin_ventana(const Programa& programa, const std::vector<std::string>& entradas,
+                                    std::uint64_t max_pasos, const std::optional<std::string>& funcion) {
+  SalidaSinVentana r;
+  auto [sesion, usadas] = correr(programa, entradas, max_pasos, funcion);
+  (void)usadas;
+  // What is not needed goes first, so the lines are never held twice.
+  std::vector<RegistroTraza>().swap(sesion.traza);
+  std::vector<MarcoLlamadaVisible>().swap(sesion.marcos);
+  std::vector<MarcoLlamadaVisible>().swap(sesion.marcos_previos);
+  r.estado = nombre_estado(sesion.estado);
+  r.pasos = sesion.pasos;
+  if (sesion.estado == EstadoSesion::Detenida && sesion.error_final) r.error = std::move(sesion.error_final->mensaje);
+  std::size_t n = 0;
+  for (const LineaConsola& l : sesion.consola) n += l.tipo == TipoLinea::Salida;
+  r.salida.reserve(n);
+  for (LineaConsola& l : sesion.consola) {
+    if (l.tipo == TipoLinea::Salida) r.salida.push_back(std::move(l.texto));
+    else std::string().swap(l.texto);
+  }
+  return r;
+}
+
 std::string escribir_ejecucion_sin_ventana(std::ostream& salida, const Programa& programa,
                                            const std::vector<std::string>& entradas, std::uint64_t max_pasos,
                                            const std::optional<std::string>& funcion) {

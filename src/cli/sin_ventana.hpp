@@ -66,6 +66,19 @@ void to_json(nlohmann::json& destino, const ResultadoEjecucion& resultado);
 ResultadoEjecucion ejecutar_sin_ventana(const Programa& programa, const std::vector<std::string>& entradas,
                                         std::uint64_t max_pasos, const std::optional<std::string>& funcion);
 
+// What checking a run against expected output needs of it: its output lines,
+// how it ended (`estado` as in ResultadoEjecucion, and the error's message)
+// and its steps. The lines move out of the run as it is let go of; nothing
+// else of it (echoes, trace, frames) is kept.
+struct SalidaSinVentana {
+  std::vector<std::string> salida;
+  std::string estado;
+  std::optional<std::string> error;
+  std::uint64_t pasos = 0;
+};
+SalidaSinVentana salida_sin_ventana(const Programa& programa, const std::vector<std::string>& entradas,
+                                    std::uint64_t max_pasos, const std::optional<std::string>& funcion);
+
 // The same run written straight to `salida` as the JSON document that
 // json_bonito writes for its result (no line break at the end), without
 // building the document first: a long trace never exists twice in memory.

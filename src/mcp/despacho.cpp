@@ -58,7 +58,7 @@ std::variant<json, Falla> llamar_herramienta(const std::filesystem::path& raiz, 
   try {
     auto resultado = ejecutar_herramienta_mcp(raiz, nombre, argumentos != nullptr ? *argumentos : json::object());
     if (!resultado) return resultado_herramienta(resultado.error(), true);
-    return resultado_herramienta(*resultado, false);
+    return resultado_herramienta(std::move(*resultado), false);
   } catch (const std::bad_alloc&) {
     return resultado_herramienta(std::string(MENSAJE_SIN_MEMORIA), true);
   } catch (const std::exception& e) {
@@ -111,9 +111,17 @@ std::optional<EscritorTextoMcp> respuesta_en_flujo_mcp(const std::filesystem::pa
   return std::move(**escritor);
 }
 
-json resultado_herramienta(const json& valor, bool es_error) {
-  const std::string texto = valor.is_string() ? valor.get<std::string>() : json_bonito(valor);
-  return {{"content", json::array({{{"type", "text"}, {"text", texto}}})}, {"isError", es_error}};
+json resultado_herramienta(json valor, bool es_error) {
+  std::string texto = valor.is_string() ? std::move(valor.get_ref<std::string&>()) : json_bonito(valor);
+  valor = nullptr;  // a long result is not held as a tree and as its text at once
+  json elemento = json::object();
+  elemento["type"] = "text";
+  elemento["text"] = std::move(texto);
+  json r = json::object();
+  r["content"] = json::array();
+  r["content"].push_back(std::move(elemento));
+  r["isError"] = es_error;
+  return r;
 }
 
 std::optional<json> atender_peticion_mcp(const std::filesystem::path& raiz, const json& peticion) {

@@ -22,7 +22,7 @@ std::optional<EscritorTextoMcp> respuesta_en_flujo_mcp(const std::filesystem::pa
 
 // The tools/call result: one text item (a JSON string as it is, any other value
 // pretty-printed) and the isError flag.
-nlohmann::json resultado_herramienta(const nlohmann::json& valor, bool es_error);
+nlohmann::json resultado_herramienta(nlohmann::json valor, bool es_error);
 
 // The protocol version answered to initialize for the one the client asked for.
 std::string version_protocolo_mcp(const nlohmann::json& pedida);

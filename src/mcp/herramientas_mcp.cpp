@@ -144,23 +144,19 @@ Resultado<json> ejecutar(const fs::path& raiz, const json& args) {
 // About what a JSON text costs in a tree: the node, the string and its characters.
 std::size_t costo_texto(std::string_view t) { return 64 + t.size(); }
 
-// One case's result, and about what it holds in memory (`costo`).
-json probar_caso(const Programa& programa, const json& caso, const std::optional<std::string>& funcion,
-                 std::size_t& costo) {
-  // The run's result is reduced to what the case's result needs as soon as it is made.
-  std::vector<std::string> salida;
-  std::string estado;
-  std::string detalle;
-  json pasos;
-  {
-    ResultadoEjecucion r =
-        ejecutar_sin_ventana(programa, lista_de_entradas(miembro_o_nulo(caso, "entradas")), MAX_PASOS_POR_DEFECTO,
-                             funcion);
-    salida = std::move(r.salida);
-    estado = std::move(r.estado);
-    if (r.error) detalle = " (" + r.error->mensaje + ")";
-    pasos = r.pasos;
-  }
+// One case's result, and about what it holds in memory (`costo`); none when
+// that would pass `disponible` (checked before the texts that repeat the output).
+std::optional<json> probar_caso(const Programa& programa, const json& caso, const std::optional<std::string>& funcion,
+                                std::size_t disponible, std::size_t& costo) {
+  // Only the run's output lines, its end and its steps are kept of it.
+  SalidaSinVentana r =
+      salida_sin_ventana(programa, lista_de_entradas(miembro_o_nulo(caso, "entradas")), MAX_PASOS_POR_DEFECTO, funcion);
+  std::vector<std::string>& salida = r.salida;
+  std::string& estado = r.estado;
+  const std::string detalle = r.error ? " (" + *r.error + ")" : std::string();
+  costo = costo_texto(estado) + 512;
+  for (const auto& linea : salida) costo += costo_texto(linea);
+  if (costo > disponible) return std::nullopt;
   json fallas = json::array();
   if (const json* esperada = miembro_json(caso, "salida_esperada"); esperada != nullptr && esperada->is_array()) {
     const auto lineas = lista_de_entradas(*esperada);
@@ -178,16 +174,22 @@ json probar_caso(const Programa& programa, const json& caso, const std::optional
   if (estado != estado_esperado) {
     fallas.push_back("estado '" + estado + "'" + detalle + " ≠ esperado '" + estado_esperado + "'");
   }
-  costo = costo_texto(estado) + 512;
   for (const auto& f : fallas) costo += costo_texto(f.get_ref<const std::string&>());
-  for (const auto& linea : salida) costo += costo_texto(linea);
+  if (costo > disponible) return std::nullopt;
   const bool pasa = fallas.empty();
-  return {{"caso", miembro_o_nulo(caso, "nombre")},
-          {"estado", std::move(estado)},
-          {"fallas", std::move(fallas)},
-          {"pasa", pasa},
-          {"pasos", std::move(pasos)},
-          {"salida", std::move(salida)}};
+  // The lines move into the tree one by one.
+  json lineas = json::array();
+  lineas.get_ref<json::array_t&>().reserve(salida.size());
+  for (std::string& linea : salida) lineas.push_back(std::move(linea));
+  std::vector<std::string>().swap(salida);
+  json resultado = json::object();
+  resultado["caso"] = miembro_o_nulo(caso, "nombre");
+  resultado["estado"] = std::move(estado);
+  resultado["fallas"] = std::move(fallas);
+  resultado["pasa"] = pasa;
+  resultado["pasos"] = r.pasos;
+  resultado["salida"] = std::move(lineas);
+  return resultado;
 }
 
 Resultado<json> probar_casos(const fs::path& raiz, const json& args) {
@@ -204,8 +206,9 @@ Resultado<json> probar_casos(const fs::path& raiz, const json& args) {
   std::size_t guardado = 0;
   for (const json& caso : *casos) {
     std::size_t costo = 0;
-    resultados.push_back(probar_caso(*programa, caso, *funcion, costo));
-    if (costo > presupuesto_memoria() - guardado) return ErrorTexto{MENSAJE_SIN_MEMORIA};
+    auto resultado = probar_caso(*programa, caso, *funcion, presupuesto_memoria() - guardado, costo);
+    if (!resultado) return ErrorTexto{MENSAJE_SIN_MEMORIA};
+    resultados.push_back(std::move(*resultado));
     guardado += costo;
     if (resultados.back()["pasa"] == true) ++pasan;
   }
