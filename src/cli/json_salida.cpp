@@ -215,6 +215,30 @@ void EscritorFlujoJson::booleano(bool b) {
   s_ += b ? "true" : "false";
 }
 
+void EscritorFlujoJson::arbol(const nlohmann::json& v) {
+  switch (v.type()) {
+    case nlohmann::json::value_t::object:
+      abrir_objeto();
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        clave(it.key());
+        arbol(it.value());
+      }
+      cerrar_objeto();
+      break;
+    case nlohmann::json::value_t::array:
+      abrir_arreglo();
+      for (const auto& x : v) arbol(x);
+      cerrar_arreglo();
+      break;
+    case nlohmann::json::value_t::string: texto(v.get_ref<const std::string&>()); break;
+    default:
+      // Numbers, booleans and null: short, written as the tree writes them.
+      antes_de_valor();
+      s_ += v.dump();
+      break;
+  }
+}
+
 void EscritorFlujoJson::nulo() {
   antes_de_valor();
   s_ += "null";

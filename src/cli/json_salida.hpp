@@ -53,6 +53,8 @@ class EscritorFlujoJson {
   void entero(std::uint64_t n);
   void booleano(bool b);
   void nulo();
+  // A whole tree, as json_bonito / json_compacto would write it there.
+  void arbol(const nlohmann::json& v);
 
   // Hands what is buffered to the stream.
   void vaciar();

@@ -112,9 +112,13 @@ bool responder(const std::filesystem::path& raiz, const json& peticion, std::opt
                Respuestas& respuestas) {
   try {
     // A run's result is written into the reply as it is made.
-    if (auto escritor = respuesta_en_flujo_mcp(raiz, peticion)) {
-      if (id) return respuestas.en_flujo(*escritor, *id);
-      return respuestas.en_flujo(*escritor, json_compacto(peticion.at("id")));
+    if (auto enflujo = respuesta_en_flujo_mcp(raiz, peticion)) {
+      const std::string id_propio = id ? std::string() : json_compacto(peticion.at("id"));
+      const std::string_view id_escrito = id ? *id : std::string_view(id_propio);
+      if (auto* escritor = std::get_if<EscritorTextoMcp>(&*enflujo)) return respuestas.en_flujo(*escritor, id_escrito);
+      json respuesta = json::object();
+      respuesta["result"] = std::move(std::get<json>(*enflujo));
+      return respuestas.respuesta(respuesta, id_escrito);
     }
     const std::optional<json> respuesta = atender_peticion_mcp(raiz, peticion);
     if (!respuesta) return true;

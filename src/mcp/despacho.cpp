@@ -100,15 +100,23 @@ std::string version_protocolo_mcp(const json& pedida) {
   return std::string(VERSIONES_PROTOCOLO[0]);
 }
 
-std::optional<EscritorTextoMcp> respuesta_en_flujo_mcp(const std::filesystem::path& raiz, const json& peticion) {
+std::optional<RespuestaEnFlujoMcp> respuesta_en_flujo_mcp(const std::filesystem::path& raiz, const json& peticion) {
   if (miembro_json(peticion, "id") == nullptr || texto_de(peticion, "method") != "tools/call") return std::nullopt;
   const json* params = miembro_json(peticion, "params");
   if (params == nullptr) return std::nullopt;
   const json* argumentos = miembro_json(*params, "arguments");
-  auto escritor = herramienta_en_flujo_mcp(raiz, texto_de(*params, "name"),
-                                           argumentos != nullptr ? *argumentos : json::object());
-  if (!escritor || !*escritor) return std::nullopt;
-  return std::move(**escritor);
+  // Failures become the tool's error result, as llamar_herramienta makes them.
+  try {
+    auto escritor = herramienta_en_flujo_mcp(raiz, texto_de(*params, "name"),
+                                             argumentos != nullptr ? *argumentos : json::object());
+    if (!escritor) return std::nullopt;
+    if (!*escritor) return RespuestaEnFlujoMcp(resultado_herramienta(escritor->error(), true));
+    return RespuestaEnFlujoMcp(std::move(**escritor));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::exception& e) {
+    return RespuestaEnFlujoMcp(resultado_herramienta(std::string("Error interno: ") + e.what(), true));
+  }
+  return RespuestaEnFlujoMcp(resultado_herramienta(std::string(MENSAJE_SIN_MEMORIA), true));
 }
 
 json resultado_herramienta(json valor, bool es_error) {

@@ -57,9 +57,9 @@ std::optional<std::string> crear_y_escribir(const fs::path& raiz, const fs::path
   return std::nullopt;
 }
 
-// A text between double quotes, escaped as a string literal.
-std::string entre_comillas(std::string_view t) {
-  std::string s = "\"";
+// Appends a text between double quotes, escaped as a string literal.
+void agregar_entre_comillas(std::string& s, std::string_view t) {
+  s += '"';
   std::size_t pos = 0;
   while (pos < t.size()) {
     const std::size_t inicio = pos;
@@ -81,16 +81,30 @@ std::string entre_comillas(std::string_view t) {
         }
     }
   }
-  return s + "\"";
+  s += '"';
 }
 
-std::string lista_entre_comillas(const std::vector<std::string>& textos) {
-  std::string s = "[";
+std::string entre_comillas(std::string_view t) {
+  std::string s;
+  agregar_entre_comillas(s, t);
+  return s;
+}
+
+// Appends ["a", "b"].
+void agregar_lista_entre_comillas(std::string& s, const std::vector<std::string>& textos) {
+  s += '[';
   for (std::size_t i = 0; i < textos.size(); ++i) {
     if (i > 0) s += ", ";
-    s += entre_comillas(textos[i]);
+    agregar_entre_comillas(s, textos[i]);
   }
-  return s + "]";
+  s += ']';
+}
+
+// About what agregar_lista_entre_comillas adds (escapes aside).
+std::size_t largo_lista_entre_comillas(const std::vector<std::string>& textos) {
+  std::size_t n = 2;
+  for (const auto& t : textos) n += t.size() + 4;
+  return n;
 }
 
 std::uint64_t limite_de_pasos(const json& args) {
@@ -161,7 +175,17 @@ std::optional<json> probar_caso(const Programa& programa, const json& caso, cons
   if (const json* esperada = miembro_json(caso, "salida_esperada"); esperada != nullptr && esperada->is_array()) {
     const auto lineas = lista_de_entradas(*esperada);
     if (lineas != salida) {
-      fallas.push_back("salida " + lista_entre_comillas(salida) + " ≠ esperada " + lista_entre_comillas(lineas));
+      // The message repeats both lists: its size is weighed before it is made,
+      // and it is made in one piece.
+      const std::size_t largo = 32 + largo_lista_entre_comillas(salida) + largo_lista_entre_comillas(lineas);
+      if (costo_texto(std::string_view()) + largo > disponible - costo) return std::nullopt;
+      std::string mensaje;
+      mensaje.reserve(largo);
+      mensaje += "salida ";
+      agregar_lista_entre_comillas(mensaje, salida);
+      mensaje += " ≠ esperada ";
+      agregar_lista_entre_comillas(mensaje, lineas);
+      fallas.push_back(std::move(mensaje));
     }
   }
   for (const auto& buscado : lista_de_entradas(miembro_o_nulo(caso, "contiene"))) {
@@ -354,6 +378,17 @@ Resultado<json> ejecutar_herramienta_mcp(const fs::path& raiz, std::string_view 
 
 std::optional<Resultado<EscritorTextoMcp>> herramienta_en_flujo_mcp(const fs::path& raiz, std::string_view nombre,
                                                                  const json& argumentos) {
+  if (nombre == "tesmora_probar_casos") {
+    // The cases' results are kept (within a run's budget) and their text is
+    // written from them, never held as a second copy.
+    auto resultado = probar_casos(raiz, argumentos);
+    if (!resultado) return Resultado<EscritorTextoMcp>(ErrorTexto{resultado.error()});
+    auto arbol = std::make_shared<const json>(std::move(*resultado));
+    return Resultado<EscritorTextoMcp>(EscritorTextoMcp([arbol](std::ostream& salida) {
+      EscritorFlujoJson e(salida, false);
+      e.arbol(*arbol);
+    }));
+  }
   if (nombre != "tesmora_ejecutar") return std::nullopt;
   auto e = preparar_ejecucion(raiz, argumentos);
   if (!e) return Resultado<EscritorTextoMcp>(ErrorTexto{e.error()});

@@ -26,7 +26,8 @@ Resultado<nlohmann::json> ejecutar_herramienta_mcp(const std::filesystem::path& 
 // Writes the text of a tool's result into a stream as it is made.
 using EscritorTextoMcp = std::function<void(std::ostream&)>;
 
-// A tool whose result may be long (tesmora_ejecutar, a whole run's result):
+// A tool whose result may be long (tesmora_ejecutar, a whole run's result;
+// tesmora_probar_casos, every case's output):
 // checks its arguments as ejecutar_herramienta_mcp does, and on success gives
 // a writer of the same text that its value would be shown as, which makes the
 // result as it writes it, so the result is never held whole, let alone twice.

@@ -125,6 +125,22 @@ TEST(JsonSalida, EscritorPorPartesComoElArbol) {
     }
     EXPECT_EQ(flujo.str(), compacto ? json_compacto(arbol) : json_bonito(arbol));
   }
+  // A whole tree written at once, inside an array and alone, with numbers of
+  // every kind and an invalid byte in a key and a text.
+  arbol["e"] = {-7, 2.5, -0.0, 1e300, std::int64_t{-9223372036854775807 - 1}};
+  arbol["z\xff"] = "a\xff" "b";
+  for (const bool compacto : {false, true}) {
+    std::ostringstream flujo;
+    {
+      EscritorFlujoJson e(flujo, compacto);
+      e.abrir_arreglo();
+      e.arbol(arbol);
+      e.arbol(7);
+      e.cerrar_arreglo();
+    }
+    const nlohmann::json envuelto = {arbol, 7};
+    EXPECT_EQ(flujo.str(), compacto ? json_compacto(envuelto) : json_bonito(envuelto));
+  }
 }
 
 TEST(ResultadoEjecucion, LineaDeTraza) {

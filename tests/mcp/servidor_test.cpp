@@ -10,8 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/json_salida.hpp"
 #include "cli/servidor_mcp.hpp"
+#include "interprete/memoria.hpp"
+#include "mcp/despacho.hpp"
 #include "mcp/json_limitado.hpp"
+#include "mcp/proyecto.hpp"
 
 using nlohmann::json;
 
@@ -262,6 +266,62 @@ TEST(ServidorMcp, AProgramSentNestsAsDeepAsAFile) {
   EXPECT_NE(s.respuestas[2]["result"]["content"][0]["text"].get<std::string>().find("límite de anidamiento de 127"),
             std::string::npos);
   EXPECT_EQ(s.respuestas[3]["error"]["code"], -32700);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes its output, then asks for a number and writes it back.
+const json ECO = {{"functions",
+                   {{{"name", "Main"},
+                     {"body",
+                      {{{"type", "declare"}, {"names", "n"}, {"varType", "Integer"}},
+                       {{"type", "output"}, {"expr", "\"a é\""}},
+                       {{"type", "input"}, {"target", "n"}, {"prompt", "n"}},
+                       {{"type", "output"}, {"expr", "n"}}}}}}}};
+
+TEST(ServidorMcp, LongToolResultsAreWrittenAsTheirTreeWouldBe) {
+  // The tools whose results the server writes as it makes them give the same
+  // bytes as the dispatcher's tree, failures included.
+  const json casos = json::array({{{"nombre", "bien"}, {"entradas", {"4"}}, {"salida_esperada", {"a é", "4"}}},
+                                  {{"nombre", "mal"}, {"entradas", json::array()}, {"contiene", {"x"}}}});
+  const std::vector<json> llamadas = {
+      {{"name", "tesmora_probar_casos"}, {"arguments", {{"programa", ECO}, {"casos", casos}}}},
+      {{"name", "tesmora_probar_casos"}, {"arguments", {{"programa", ECO}}}},
+      {{"name", "tesmora_probar_casos"}, {"arguments", {{"programa", ECO}, {"casos", casos}, {"funcion", "nadie"}}}},
+      {{"name", "tesmora_ejecutar"}, {"arguments", {{"programa", ECO}, {"entradas", {"5"}}}}},
+      {{"name", "tesmora_ejecutar"}, {"arguments", {{"programa", 3}}}},
+  };
+  for (const json& params : llamadas) {
+    const json peticion = {{"jsonrpc", "2.0"}, {"id", 9}, {"method", "tools/call"}, {"params", params}};
+    const auto esperada = tesmora::atender_peticion_mcp(tesmora::raiz_proyecto_mcp(), peticion);
+    ASSERT_TRUE(esperada);
+    EXPECT_EQ(servir(peticion.dump() + "\n").salida, tesmora::json_compacto(*esperada) + "\n") << params.dump();
+  }
+  // Twenty cases of 128 KiB of output each pass a 2 MiB budget together: the
+  // tool's error, once.
+  tesmora::fijar_presupuesto_memoria(std::size_t{2} << 20);
+  const json largo = {{"functions",
+                       {{{"name", "Main"},
+                         {"body",
+                          {{{"type", "declare"}, {"names", "s"}, {"varType", "String"}},
+                           {{"type", "assign"}, {"target", "s"}, {"expr", "\"xxxxxxxxxxxxxxxx\""}},
+                           {{"type", "while"},
+                            {"cond", "len(s) < 100000"},
+                            {"body", {{{"type", "assign"}, {"target", "s"}, {"expr", "s & s"}}}}},
+                           {{"type", "output"}, {"expr", "s"}}}}}}}};
+  json peticion = {{"jsonrpc", "2.0"},
+                   {"id", 1},
+                   {"method", "tools/call"},
+                   {"params", {{"name", "tesmora_probar_casos"}, {"arguments", {{"programa", largo}}}}}};
+  json& casos_largos = peticion["params"]["arguments"]["casos"];
+  for (int i = 0; i < 20; ++i) casos_largos.push_back(json::object());
+  const auto s = servir(peticion.dump() + "\n");
+  tesmora::fijar_presupuesto_memoria(0);
+  ASSERT_EQ(s.respuestas.size(), 1u);
+  EXPECT_EQ(s.respuestas[0]["result"]["isError"], true);
+  EXPECT_EQ(s.respuestas[0]["result"]["content"][0]["text"], tesmora::MENSAJE_SIN_MEMORIA);
 }
 
 }  // namespace
