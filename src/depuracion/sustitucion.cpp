@@ -112,26 +112,44 @@ std::string sustituir_valores(std::string_view expresion, const TablaValores& ta
   return sustituir(expresion, tabla, 0);
 }
 
-std::vector<std::string> textos_vigilancia(const std::vector<std::string>& nombres, const TablaValores& tabla) {
+std::vector<std::string> textos_vigilancia(const std::vector<std::string>& nombres, const TablaValores& tabla,
+                                           std::size_t letras_max) {
+  // Past this many bytes a text holds more than letras_max characters.
+  const std::size_t bytes_max = letras_max >= (static_cast<std::size_t>(-1) >> 3) ? static_cast<std::size_t>(-1)
+                                                                                     : 4 * (letras_max + 1);
+  // Appends x to t while t holds at most bytes_max bytes; true when t is full.
+  const auto agregar = [bytes_max](std::string& t, std::string_view x) {
+    if (t.size() >= bytes_max) return true;
+    if (x.size() <= bytes_max - t.size()) {
+      t.append(x);
+      return t.size() >= bytes_max;
+    }
+    std::size_t n = bytes_max - t.size();
+    while (n > 0 && (static_cast<unsigned char>(x[n]) & 0xC0) == 0x80) --n;  // whole characters only
+    t.append(x.substr(0, n));
+    return true;
+  };
   std::vector<std::string> textos;
   for (const std::string& n : nombres) {
     const std::string nombre(texto::recortar(n));
     if (nombre.empty()) continue;
     const ValorVisible* v = buscar(tabla, nombre);
+    std::string t = nombre;
     if (!v) {
-      textos.push_back(nombre + ": aún no");
+      t += ": aún no";
     } else if (!v->elementos.empty()) {
-      std::string t = nombre + "=[";
-      for (std::size_t k = 0; k < v->elementos.size(); ++k) {
-        if (k > 0) t += ", ";
-        t += v->elementos[k].value_or("—");
+      bool lleno = agregar(t, "=[");
+      for (std::size_t k = 0; k < v->elementos.size() && !lleno; ++k) {
+        if (k > 0) lleno = agregar(t, ", ");
+        if (!lleno) lleno = agregar(t, v->elementos[k].value_or("—"));
       }
-      textos.push_back(t + "]");
+      if (!lleno) t += "]";
     } else if (v->texto == "?") {
-      textos.push_back(nombre + "=—");
+      t += "=—";
     } else {
-      textos.push_back(nombre + "=" + v->texto);
+      if (!agregar(t, "=")) agregar(t, v->texto);
     }
+    textos.push_back(std::move(t));
   }
   return textos;
 }

@@ -28,6 +28,10 @@ using TablaValores = std::map<std::string, ValorVisible, std::less<>>;
 std::string sustituir_valores(std::string_view expresion, const TablaValores& tabla);
 
 // One watch text per non-blank name: "x=3", "a=[5, —, 7]", "x=—", "b: aún no".
-std::vector<std::string> textos_vigilancia(const std::vector<std::string>& nombres, const TablaValores& tabla);
+// A text of more than `letras_max` characters may come cut somewhere past that
+// many (for a caller that shows only that many): a long array or text costs
+// no more than its start.
+std::vector<std::string> textos_vigilancia(const std::vector<std::string>& nombres, const TablaValores& tabla,
+                                           std::size_t letras_max = static_cast<std::size_t>(-1));
 
 }  // namespace tesmora

@@ -107,7 +107,8 @@ SuperposicionesEjecucion preparar_superposiciones(const App& app, const Funcion&
       const auto* d = b.contenido.como<ContenidoBloque::Declarar>();
       if (d == nullptr || !dentro_de(visible, b.id)) return;
       const std::vector<std::string> nombres = partes(d->names);
-      s.pastillas[b.id] = {recortar_texto(unir(textos_vigilancia(nombres, *s.valores), " · "), 60), 1.0f};
+      constexpr std::size_t LETRAS = 60;
+      s.pastillas[b.id] = {recortar_texto(unir(textos_vigilancia(nombres, *s.valores, LETRAS), " · "), LETRAS), 1.0f};
     });
   }
   if (run.lugar) {

@@ -211,8 +211,15 @@ class Lector {
         continue;
       }
       if (c < 0x80) {
-        out += static_cast<char>(c);
-        ++p_;
+        // A run of plain ASCII is copied at once.
+        std::size_t q = p_ + 1;
+        while (q < s_.size()) {
+          const auto d = static_cast<unsigned char>(s_[q]);
+          if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
+          ++q;
+        }
+        out.append(s_, p_, q - p_);
+        p_ = q;
         continue;
       }
       const std::size_t inicio = p_;

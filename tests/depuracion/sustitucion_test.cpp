@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "texto/texto.hpp"
+
 using namespace tesmora;
 
 namespace {
@@ -60,4 +62,29 @@ TEST(Sustitucion, TextosDeVigilancia) {
   EXPECT_EQ(textos_vigilancia({" x", "a", "b", "", "  ", "V", "S"}, TABLA),
             (std::vector<std::string>{"x=3", "a=[5, —, 7]", "b: aún no", "V=—", "S=\"hola\""}));
   EXPECT_EQ(textos_vigilancia({"x"}, {}), std::vector<std::string>{"x: aún no"});
+}
+
+TEST(Sustitucion, TextosDeVigilanciaLargosSeCortanPasadoElLimite) {
+  // A long array and a long text: cut past the limit, on whole characters,
+  // and what shows within the limit is the same as the whole text's.
+  std::vector<std::optional<Valor>> muchos;
+  for (int i = 0; i < 200000; ++i) muchos.push_back(Valor::entero(i));
+  TablaValores tabla;
+  tabla["a"] = ValorVisible{"[200000]", ElementosVisibles(std::move(muchos))};
+  std::string largo;
+  for (int i = 0; i < 100000; ++i) largo += "ñé";
+  tabla["s"] = ValorVisible{"\"" + largo + "\"", {}};
+  tabla["x"] = ValorVisible{"3", {}};
+  const auto enteros = textos_vigilancia({"a", "s", "x"}, tabla);
+  for (const std::size_t limite : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{60}}) {
+    const auto cortos = textos_vigilancia({"a", "s", "x"}, tabla, limite);
+    ASSERT_EQ(cortos.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_LE(cortos[i].size(), 4 * (limite + 1)) << limite;
+      EXPECT_GT(texto::contar(cortos[i]), limite) << limite;
+      EXPECT_TRUE(texto::utf8_valido(cortos[i])) << limite;
+      EXPECT_EQ(enteros[i].compare(0, cortos[i].size(), cortos[i]), 0) << limite;
+    }
+    EXPECT_EQ(cortos[2], "x=3");
+  }
 }
