@@ -88,8 +88,7 @@ const std::string DESTINO_INVALIDO = "El destino debe ser una variable o una pos
 Falla Interprete::punto_de_paso(std::uint32_t bloque) {
   bloque_actual = bloque;
   ++pasos_;
-  deshacer_.clear();
-  desapilado_.reset();
+  soltar_lo_deshecho();
   const std::uint32_t funcion = funcion_actual();
   if (credito_ > 0) {
     // Allowed to run on: the step is only counted; the frames are looked at
@@ -417,6 +416,37 @@ bool Interprete::enviar_parada(EventoEjecucion evento, bool final) {
   }
   envio.push_back(std::move(evento));
   return eventos.enviar_todos(envio);
+}
+
+namespace {
+
+// Shorter texts are left out: what the variables can hold of them is small.
+constexpr std::size_t TEXTO_RETENIDO_MINIMO = 4096;
+
+}  // namespace
+
+void Interprete::soltar_valor(std::optional<Dato>& d) {
+  const Valor* x = d ? d->como_escalar() : nullptr;
+  const auto* t = x ? std::get_if<Valor::Texto>(&x->v) : nullptr;
+  if (t == nullptr || !(*t)->visto() || (*t)->bytes().size() < TEXTO_RETENIDO_MINIMO) {
+    d.reset();
+    return;
+  }
+  std::weak_ptr<const void> quien = *t;
+  const std::size_t bytes = (*t)->bytes().size();
+  d.reset();
+  memoria.retener(std::move(quien), bytes);
+}
+
+void Interprete::soltar_lo_deshecho() {
+  for (CambioDeshacer& c : deshacer_) {
+    if (auto* e = std::get_if<deshacer::Escalar>(&c)) soltar_valor(e->anterior);
+  }
+  deshacer_.clear();
+  if (desapilado_) {
+    for (Variable& v : desapilado_->variables) soltar_valor(v.contenido);
+    desapilado_.reset();
+  }
 }
 
 void Interprete::soltar_memoria() {

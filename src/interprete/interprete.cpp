@@ -87,6 +87,11 @@ std::pair<bool, std::size_t> Interprete::funcion_llamada(std::string_view nombre
 }
 
 void Interprete::desapilar() {
+  // Two calls can end within one block (a call in another call's arguments):
+  // the frame ended first goes as a gate lets go of one.
+  if (desapilado_) {
+    for (Variable& v : desapilado_->variables) soltar_valor(v.contenido);
+  }
   desapilado_ = std::move(marcos.back());
   marcos.pop_back();
   guardar_cambio(deshacer::Desapilado{});
@@ -126,8 +131,11 @@ void MarcoLlamada::variables_visibles_en(std::vector<VariableVisible>& r) const 
     } else {
       vis.es_arreglo = false;
       vis.elementos = ElementosVisibles();
-      // A text is shared with the variable, not copied.
-      vis.valor = TextoVisible::de(*escalar_de(*v.contenido));
+      // A text is shared with the variable, not copied; once the variable lets
+      // go of it, it stays counted while a snapshot may still hold it.
+      const Valor& x = *escalar_de(*v.contenido);
+      if (const auto* t = std::get_if<Valor::Texto>(&x.v)) (*t)->marcar_visto();
+      vis.valor = TextoVisible::de(x);
     }
   }
   r.resize(n);

@@ -31,10 +31,15 @@ class TextoCompartido {
   // The text between double quotes, as the trace and the variables panel show
   // it: made once, when first asked for (from any thread).
   const std::string& citado() const;
+  // Whether a stop's snapshot has shown it: marked and read on the
+  // interpreter thread only.
+  void marcar_visto() const { visto_ = true; }
+  bool visto() const { return visto_; }
 
  private:
   static constexpr std::size_t SIN_CONTAR = static_cast<std::size_t>(-1);
   std::string s_;
+  mutable bool visto_ = false;
   mutable std::atomic<std::size_t> letras_{SIN_CONTAR};
   mutable std::once_flag citado_hecho_;
   mutable std::string citado_;

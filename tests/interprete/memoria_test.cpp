@@ -170,6 +170,24 @@ TEST_F(PiezasVistas, LasDeUnaFuncionTerminadaCuentanMientrasSeMuestran) {
   EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
 }
 
+TEST_F(PiezasVistas, LosTextosQueUnaVariableSoltoCuentanMientrasUnaParadaLosMuestra) {
+  // Eight variables take new 1 MiB texts in each pass, then the run waits:
+  // kept, the stop's snapshot holds the first pass's texts through the second.
+  fijar_presupuesto_memoria(std::size_t{31} << 20);
+  ListaBloques pasada;
+  for (int j = 0; j < 8; ++j) pasada.push_back(asignar("s" + std::to_string(j), "t & k"));
+  pasada.push_back(leer("n"));
+  const Programa p = programa({declarar("s0, s1, s2, s3, s4, s5, s6, s7, t", TipoDato::Cadena), declarar("k, n"),
+                               asignar("t", "\"xxxxxxxxxxxxxxxx\""),
+                               mientras("len(t) < 1000000", {asignar("t", "t & t")}),
+                               para("k", "1", "2", "1", std::move(pasada))});
+  const SesionEjecucion guardada = correr_pasadas(p, false);
+  EXPECT_EQ(guardada.estado, EstadoSesion::Detenida);
+  EXPECT_EQ(error(guardada), MENSAJE_SIN_MEMORIA);
+  const SesionEjecucion s = correr_pasadas(p, true);
+  EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+}
+
 TEST_F(Presupuesto, UnaRespuestaMasLargaQueElMayorTextoSeRechaza) {
   fijar_presupuesto_memoria(0);
   const std::size_t mayor = std::size_t{1} << 24;
