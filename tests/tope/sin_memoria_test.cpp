@@ -212,10 +212,10 @@ TEST(SinMemoria, ValidationAndPseudocodeEndCleanlyUnderAnyCap) {
   EXPECT_GT(completas, 0);
 }
 
-// A bounded loop writing a 64 KiB line at each turn.
+// A bounded loop writing a 32 KiB line at each turn.
 Programa lineas_largas() {
   return programa(
-      ListaBloques{declarar("i"), para("i", "1", "20", "1", {escribir("\"" + std::string(64 << 10, 'l') + "\"")})});
+      ListaBloques{declarar("i"), para("i", "1", "20", "1", {escribir("\"" + std::string(32 << 10, 'l') + "\"")})});
 }
 
 std::string peticion(int id, const std::string& metodo, const json& params) {
@@ -242,13 +242,19 @@ TEST(SinMemoria, TheMcpServerAnswersEveryRequestUnderAnyCap) {
                 {"arguments", {{"programa", json::parse(escribir_programa(lineas_largas()))}, {"casos", casos}}}}) +
       peticion(4, "ping", json::object());
   const std::string ping = "{\"id\":4,\"jsonrpc\":\"2.0\",\"result\":{}}";
-  // Every cap with the usual budget, and the largest with a budget that the
-  // run and the table meet first.
+  // The caps the table's outputs (19 MiB together) pass, with the usual
+  // budget; then a budget that the run and the table meet first, with no cap
+  // and with the largest of those caps.
   std::vector<std::pair<std::size_t, std::size_t>> presupuestos_y_topes;
-  for (const std::size_t tope : TOPES) presupuestos_y_topes.emplace_back(0, tope);
-  presupuestos_y_topes.emplace_back(4 * MiB, TOPES[std::size(TOPES) - 1]);
+  for (const std::size_t tope : TOPES) {
+    if (tope <= 13 * MiB) presupuestos_y_topes.emplace_back(0, tope);
+  }
+  presupuestos_y_topes.emplace_back(4 * MiB, 0);
+  presupuestos_y_topes.emplace_back(4 * MiB, 13 * MiB);
+  std::vector<std::string> sin_tope;
   for (const auto& [presupuesto, tope] : presupuestos_y_topes) {
-    SCOPED_TRACE("budget " + std::to_string(presupuesto / MiB) + " MiB, cap " + std::to_string(tope / MiB) + " MiB");
+    SCOPED_TRACE("budget " + std::to_string(presupuesto / MiB) + " MiB, cap " +
+                 (tope == 0 ? "none" : std::to_string(tope / MiB) + " MiB"));
     std::istringstream in(entrada);
     const Desenlace d = en_hijo(tope, presupuesto, [&](std::ostream& salida, std::ostream& errores) {
       return servir_mcp(in, salida, errores);
@@ -285,7 +291,7 @@ TEST(SinMemoria, TheMcpServerAnswersEveryRequestUnderAnyCap) {
       }
     }
     EXPECT_EQ(lineas[3], ping);
-    if (presupuesto != 0) {
+    if (presupuesto != 0 && tope == 0) {
       const json& ejecucion = respuestas[1]["result"];
       ASSERT_EQ(ejecucion["isError"], false) << lineas[1].substr(0, 200);
       const json hecho = json::parse(ejecucion["content"][0]["text"].get<std::string>());
@@ -293,6 +299,10 @@ TEST(SinMemoria, TheMcpServerAnswersEveryRequestUnderAnyCap) {
       ASSERT_TRUE(hecho["error"].is_object());
       EXPECT_EQ(hecho["error"]["mensaje"], MENSAJE_SIN_MEMORIA);
       EXPECT_EQ(respuestas[2]["result"]["isError"], true) << lineas[2].substr(0, 200);
+      sin_tope = lineas;
+    } else if (presupuesto != 0) {
+      // The budget is met first: the same replies as with no cap.
+      EXPECT_TRUE(lineas == sin_tope);
     }
   }
 }

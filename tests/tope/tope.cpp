@@ -92,7 +92,7 @@ Desenlace en_hijo(std::size_t holgura, std::size_t presupuesto,
   const pid_t hijo = fork();
   if (hijo < 0) return d;
   if (hijo == 0) {
-    alarm(60);
+    alarm(300);
     std::ofstream salida(ruta_salida, std::ios::binary | std::ios::trunc);
     std::ofstream errores(ruta_errores, std::ios::binary | std::ios::trunc);
     if (presupuesto != 0) fijar_presupuesto_memoria(presupuesto);

@@ -27,10 +27,10 @@ struct Desenlace {
 };
 
 // Runs `cuerpo` in a child process with its two output streams going to
-// files, under a cap of `holgura` bytes set just before the call (and the
-// runs' memory budget set to `presupuesto` bytes when that is not 0). The
-// child ends with the code `cuerpo` returns; one that takes longer than a
-// minute is ended by SIGALRM.
+// files, under a cap of `holgura` bytes (none when 0) set just before the
+// call (and the runs' memory budget set to `presupuesto` bytes when that is
+// not 0). The child ends with the code `cuerpo` returns; one that takes
+// longer than five minutes is ended by SIGALRM.
 Desenlace en_hijo(std::size_t holgura, std::size_t presupuesto,
                   const std::function<int(std::ostream& salida, std::ostream& errores)>& cuerpo);
 
