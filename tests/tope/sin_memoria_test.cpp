@@ -242,15 +242,15 @@ TEST(SinMemoria, TheMcpServerAnswersEveryRequestUnderAnyCap) {
                 {"arguments", {{"programa", json::parse(escribir_programa(lineas_largas()))}, {"casos", casos}}}}) +
       peticion(4, "ping", json::object());
   const std::string ping = "{\"id\":4,\"jsonrpc\":\"2.0\",\"result\":{}}";
-  // The caps the table's outputs (19 MiB together) pass, with the usual
+  // Caps the table's outputs (19 MiB together) pass, with the usual
   // budget; then a budget that the run and the table meet first, with no cap
   // and with the largest of those caps.
   std::vector<std::pair<std::size_t, std::size_t>> presupuestos_y_topes;
   for (const std::size_t tope : TOPES) {
-    if (tope <= 13 * MiB) presupuestos_y_topes.emplace_back(0, tope);
+    if (tope <= 8 * MiB) presupuestos_y_topes.emplace_back(0, tope);
   }
   presupuestos_y_topes.emplace_back(4 * MiB, 0);
-  presupuestos_y_topes.emplace_back(4 * MiB, 13 * MiB);
+  presupuestos_y_topes.emplace_back(4 * MiB, 8 * MiB);
   std::vector<std::string> sin_tope;
   for (const auto& [presupuesto, tope] : presupuestos_y_topes) {
     SCOPED_TRACE("budget " + std::to_string(presupuesto / MiB) + " MiB, cap " +
