@@ -64,7 +64,7 @@ namespace {
 // Output into room reserved beforehand, so that writing a reply allocates nothing.
 class Reservado : public std::streambuf {
  public:
-  Reservado() { texto.reserve(1 << 20); }
+  Reservado() { texto.reserve(4 << 20); }
   std::string texto;
 
  protected:
@@ -133,28 +133,34 @@ TEST(SinMemoriaMcp, AllocationFailureIsAnsweredAndServingGoesOn) {
   EXPECT_EQ(lineas[1].rfind("{\"id\":18446744073709551617,\"jsonrpc\":\"2.0\",\"result\":{\"contents\":", 0), 0u);
 }
 
-// A run's result goes into its reply as it is made, never held whole: the
-// reply is the same line the built result gives.
+// A run's result goes into its reply as it is made, never held whole: with
+// no allocation of 256 KiB allowed, a reply of more than 1 MiB comes whole,
+// the same line the built result gives.
 TEST(SinMemoriaMcp, ARunsResultIsWrittenIntoItsReplyAsItIsMade) {
+  const std::string relleno(2000, '-');
   const json programa = {
       {"functions",
        {{{"name", "Main"},
          {"body",
           {{{"id", "d"}, {"type", "declare"}, {"names", "i"}, {"varType", "Integer"}},
-           {{"id", "p"}, {"type", "for"}, {"variable", "i"}, {"from", "1"}, {"to", "3"},
-            {"body", {{{"id", "s"}, {"type", "output"}, {"expr", "\"a\\b\tñ ⇒ \" & i"}}}}}}}}}}};
+           {{"id", "p"}, {"type", "for"}, {"variable", "i"}, {"from", "1"}, {"to", "200"},
+            {"body", {{{"id", "s"}, {"type", "output"}, {"expr", "\"a\\b\tñ ⇒ " + relleno + "\" & i"}}}}}}}}}}};
   const json peticion = {{"id", "x\u00e9"},
                          {"method", "tools/call"},
                          {"params", {{"name", "tesmora_ejecutar"}, {"arguments", {{"programa", programa}}}}}};
-  const auto lineas = servir(tesmora::json_compacto(peticion) + "\n", 0);
+  const auto lineas = servir(tesmora::json_compacto(peticion) + "\n", 256 << 10);
   ASSERT_EQ(lineas.size(), 1u);
+  EXPECT_GT(lineas[0].size(), std::size_t{1} << 20);
+  const json r = json::parse(lineas[0]);
+  ASSERT_TRUE(r.contains("result")) << lineas[0].substr(0, 300);
+  ASSERT_EQ(r["result"]["isError"], false) << r["result"]["content"][0]["text"].get<std::string>().substr(0, 300);
   const auto construida = tesmora::atender_peticion_mcp(std::filesystem::current_path(), peticion);
   ASSERT_TRUE(construida);
-  EXPECT_EQ(lineas[0], tesmora::json_compacto(*construida));
-  const json r = json::parse(lineas[0]);
-  EXPECT_EQ(r["result"]["isError"], false);
-  EXPECT_EQ(json::parse(r["result"]["content"][0]["text"].get<std::string>())["salida"],
-            json({"a\\b\tñ ⇒ 1", "a\\b\tñ ⇒ 2", "a\\b\tñ ⇒ 3"}));
+  EXPECT_TRUE(lineas[0] == tesmora::json_compacto(*construida));  // megabytes: not printed
+  const json salida = json::parse(r["result"]["content"][0]["text"].get<std::string>())["salida"];
+  ASSERT_EQ(salida.size(), 200u);
+  EXPECT_EQ(salida[0], "a\\b\tñ ⇒ " + relleno + "1");
+  EXPECT_EQ(salida[199], "a\\b\tñ ⇒ " + relleno + "200");
 }
 
 }  // namespace
