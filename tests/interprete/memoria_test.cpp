@@ -138,6 +138,15 @@ class PiezasVistas : public Presupuesto {
     }
     return s;
   }
+
+  // Kept, what the snapshots hold passes the budget; let go of, the run ends normally.
+  static void basta_si_se_sueltan(const Programa& p) {
+    const SesionEjecucion guardada = correr_pasadas(p, false);
+    EXPECT_EQ(guardada.estado, EstadoSesion::Detenida);
+    EXPECT_EQ(error(guardada), MENSAJE_SIN_MEMORIA);
+    const SesionEjecucion s = correr_pasadas(p, true);
+    EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+  }
 };
 
 TEST_F(PiezasVistas, CuentanMientrasUnaParadaLasMuestra) {
@@ -157,17 +166,11 @@ TEST_F(PiezasVistas, CuentanMientrasUnaParadaLasMuestra) {
 TEST_F(PiezasVistas, LasDeUnaFuncionTerminadaCuentanMientrasSeMuestran) {
   // Each call fills a local array seen by the stop inside it; once the call
   // ends only the snapshot holds the array.
-  Bloque llamada = llamar("F", "");
   std::vector<Funcion> funciones = {
       funcion("Main", {declarar("k"), para("k", "1", "3", "1", {llamar("F", "")})}),
       funcion("F", {arreglo("r", TipoDato::Entero, "300000"), declarar("i, n"),
                     para("i", "0", "299999", "1024", {asignar("r[i]", "i")}), leer("n")})};
-  const Programa p = programa(std::move(funciones));
-  const SesionEjecucion kept = correr_pasadas(p, false);
-  EXPECT_EQ(kept.estado, EstadoSesion::Detenida);
-  EXPECT_EQ(error(kept), MENSAJE_SIN_MEMORIA);
-  const SesionEjecucion s = correr_pasadas(p, true);
-  EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+  basta_si_se_sueltan(programa(std::move(funciones)));
 }
 
 TEST_F(PiezasVistas, LosTextosQueUnaVariableSoltoCuentanMientrasUnaParadaLosMuestra) {
@@ -177,15 +180,10 @@ TEST_F(PiezasVistas, LosTextosQueUnaVariableSoltoCuentanMientrasUnaParadaLosMues
   ListaBloques pasada;
   for (int j = 0; j < 8; ++j) pasada.push_back(asignar("s" + std::to_string(j), "t & k"));
   pasada.push_back(leer("n"));
-  const Programa p = programa({declarar("s0, s1, s2, s3, s4, s5, s6, s7, t", TipoDato::Cadena), declarar("k, n"),
-                               asignar("t", "\"xxxxxxxxxxxxxxxx\""),
-                               mientras("len(t) < 1000000", {asignar("t", "t & t")}),
-                               para("k", "1", "2", "1", std::move(pasada))});
-  const SesionEjecucion guardada = correr_pasadas(p, false);
-  EXPECT_EQ(guardada.estado, EstadoSesion::Detenida);
-  EXPECT_EQ(error(guardada), MENSAJE_SIN_MEMORIA);
-  const SesionEjecucion s = correr_pasadas(p, true);
-  EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+  basta_si_se_sueltan(programa({declarar("s0, s1, s2, s3, s4, s5, s6, s7, t", TipoDato::Cadena), declarar("k, n"),
+                                 asignar("t", "\"xxxxxxxxxxxxxxxx\""),
+                                 mientras("len(t) < 1000000", {asignar("t", "t & t")}),
+                                 para("k", "1", "2", "1", std::move(pasada))}));
 }
 
 TEST_F(Presupuesto, UnaRespuestaMasLargaQueElMayorTextoSeRechaza) {
