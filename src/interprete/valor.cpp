@@ -114,20 +114,20 @@ std::size_t bytes_lista(const ElementosVisibles::Lista& l) { return l.size() * s
 std::optional<Valor> Elementos::poner(std::size_t i, std::optional<Valor> x, CuentaMemoria* cuenta) {
   const std::size_t k = i / TROZO;
   const bool copia_trozo = marcas_[k] != instantaneas_;
-  const std::size_t bytes_lista_vista = lista_vista_ ? bytes_lista(*lista_) : 0;
-  const std::size_t bytes_trozo_visto = visto(k) ? bytes_trozo(*(*lista_)[k]) : 0;
+  const std::size_t bytes_lista_vista = cuenta && lista_vista_ ? bytes_lista(*lista_) : 0;
+  const std::size_t bytes_trozo_visto = cuenta && visto(k) ? bytes_trozo(*(*lista_)[k]) : 0;
   if (cuenta) cuenta->tomar(bytes_lista_vista + bytes_trozo_visto);
   if (lista_vista_) {
     std::weak_ptr<const void> vieja = lista_;
     lista_ = std::make_shared<Lista>(*lista_);
     lista_vista_ = false;
-    if (cuenta) cuenta->retener_tomados(std::move(vieja), bytes_lista_vista);
+    if (bytes_lista_vista > 0) cuenta->retener_tomados(std::move(vieja), bytes_lista_vista);
   }
   std::shared_ptr<const Trozo>& trozo = (*lista_)[k];
   if (copia_trozo) {
     std::weak_ptr<const void> viejo = trozo;
     trozo = std::make_shared<const Trozo>(*trozo);
-    if (cuenta && bytes_trozo_visto > 0) cuenta->retener_tomados(std::move(viejo), bytes_trozo_visto);
+    if (bytes_trozo_visto > 0) cuenta->retener_tomados(std::move(viejo), bytes_trozo_visto);
     marcas_[k] = instantaneas_;
   }
   // Made by this array above and seen by no snapshot since.
