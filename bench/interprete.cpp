@@ -167,6 +167,63 @@ void BM_LargoDeUnTexto(benchmark::State& estado) {
 }
 BENCHMARK(BM_LargoDeUnTexto)->Arg(10)->Arg(1 << 24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// 2,000 passes each reading one character with char(s, k), substring(s, k, 1)
+// and s[k] of a text of 2^20 characters, ASCII (range(0) = 0) or all "ñ"
+// (1), at k near the start (range(1) = 0) or near the end (1): reading at
+// any position must cost about what it costs at the start.
+void BM_LeerPorPosicion(benchmark::State& estado) {
+  using namespace cargas;
+  const bool ascii = estado.range(0) == 0;
+  const std::string k = estado.range(1) == 0 ? "i" : "1048575 - i";
+  const Programa p = programa_carga(
+      "Leer por posición",
+      {funcion_carga("Main", {bloque_declarar("s, c", TipoDato::Cadena), bloque_declarar("i", TipoDato::Entero),
+                              bloque_asignar("s", ascii ? "\"x\"" : "\"ñ\""),
+                              para_carga("i", "1", "20", {bloque_asignar("s", "s & s")}),
+                              para_carga("i", "1", "2000",
+                                         {bloque_asignar("c", "char(s, " + k + ")"),
+                                          bloque_asignar("c", "substring(s, " + k + ", 1)"),
+                                          bloque_asignar("c", "s[" + k + "]")})})});
+  for (auto _ : estado) {
+    SesionEjecucion s = SesionEjecucion::iniciar(p, 12345, std::nullopt);
+    while (s.estado == EstadoSesion::EnPaso) s.avanzar(LIMITE_PASOS);
+    if (s.estado != EstadoSesion::Terminada) estado.SkipWithError("la ejecución no terminó");
+  }
+}
+BENCHMARK(BM_LeerPorPosicion)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"ñ", "al_final"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// t holds a text of range(0) bytes; each of range(1) passes copies it into s,
+// reads an answer and puts "x" in s: the text is counted once however often
+// it is shared and let go of.
+void BM_TextoCompartidoEnUnCiclo(benchmark::State& estado) {
+  using namespace cargas;
+  ListaBloques pasada;
+  pasada.push_back(bloque_asignar("s", "t"));
+  pasada.push_back(bloque_entrada("k", "", true));
+  pasada.push_back(bloque_asignar("s", "\"x\""));
+  const Programa p = programa_carga(
+      "Texto en un ciclo",
+      {funcion_carga("Main", {bloque_declarar("t, s", TipoDato::Cadena), bloque_declarar("k", TipoDato::Entero),
+                              bloque_asignar("t", "\"" + std::string(static_cast<std::size_t>(estado.range(0)), 'a') + "\""),
+                              bloque_con(ContenidoBloque::Mientras{"verdadero", std::move(pasada)})})});
+  const std::vector<std::string> respuestas(static_cast<std::size_t>(estado.range(1)), "1");
+  reiniciar_pico();
+  for (auto _ : estado) {
+    const ResultadoEjecucion r = ejecutar_sin_ventana(p, respuestas, LIMITE_PASOS, std::nullopt);
+    if (r.estado != "faltan_entradas") estado.SkipWithError("la ejecución no llegó a pedir más entradas");
+  }
+  estado.counters["memoria_pico_MiB"] = memoria_pico_mib();
+}
+BENCHMARK(BM_TextoCompartidoEnUnCiclo)
+    ->Args({64 << 10, 10000})
+    ->Args({16 << 20, 25})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Leer a[i] answered range(0) times with an array of 1,000,000 elements: a
 // stop at an input must not cost more for a larger unchanged array.
 void BM_RespuestasConArregloGrande(benchmark::State& estado) {

@@ -418,35 +418,9 @@ bool Interprete::enviar_parada(EventoEjecucion evento, bool final) {
   return eventos.enviar_todos(envio);
 }
 
-namespace {
-
-// Shorter texts are left out: what the variables can hold of them is small.
-constexpr std::size_t TEXTO_RETENIDO_MINIMO = 4096;
-
-}  // namespace
-
-void Interprete::soltar_valor(std::optional<Dato>& d) {
-  const Valor* x = d ? d->como_escalar() : nullptr;
-  const auto* t = x ? std::get_if<Valor::Texto>(&x->v) : nullptr;
-  if (t == nullptr || !(*t)->visto() || (*t)->bytes().size() < TEXTO_RETENIDO_MINIMO) {
-    d.reset();
-    return;
-  }
-  std::weak_ptr<const void> quien = *t;
-  const std::size_t bytes = (*t)->bytes().size();
-  d.reset();
-  memoria.retener(std::move(quien), bytes);
-}
-
 void Interprete::soltar_lo_deshecho() {
-  for (CambioDeshacer& c : deshacer_) {
-    if (auto* e = std::get_if<deshacer::Escalar>(&c)) soltar_valor(e->anterior);
-  }
   deshacer_.clear();
-  if (desapilado_) {
-    for (Variable& v : desapilado_->variables) soltar_valor(v.contenido);
-    desapilado_.reset();
-  }
+  desapilado_.reset();
 }
 
 void Interprete::soltar_memoria() {
@@ -502,7 +476,7 @@ Ejecutado<Valor> Interprete::asignar(const Expresion& destino, Valor valor) {
     if (x.es_arreglo) return fallo(es_arreglo_msj(x.nombre));
     auto convertido = ajustar_a_tipo(std::move(valor), x.tipo, [&] { return "'" + x.nombre + "'"; });
     if (!convertido) return std::move(convertido).fallo();
-    memoria.cambiar(x.contenido ? bytes_de(*x.contenido) : 0, bytes_de(*convertido));
+    memoria.contar(*convertido);
     guardar_cambio(deshacer::Escalar{&x, std::move(x.contenido)});
     x.contenido = Dato::escalar(*convertido);
     return std::move(convertido).valor();
@@ -521,7 +495,7 @@ Ejecutado<Valor> Interprete::asignar(const Expresion& destino, Valor valor) {
       auto convertido =
           ajustar_a_tipo(std::move(valor), tipo, [&] { return "'" + nombre + "[" + std::to_string(*i) + "]'"; });
       if (!convertido) return std::move(convertido).fallo();
-      memoria.cambiar(bytes_de(arr[*i]), bytes_de(*convertido));
+      memoria.contar(*convertido);
       std::optional<Valor> anterior = arr.poner(*i, *convertido, &memoria);
       guardar_cambio(deshacer::Elemento{std::get<Dato::Arreglo>(std::move(ref.v)), *i, std::move(anterior)});
       return std::move(convertido).valor();

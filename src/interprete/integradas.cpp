@@ -109,7 +109,7 @@ Resultado<Valor> f_char(Args a, double) {
   const std::size_t n = a[0].letras();
   if (*i < 0 || static_cast<std::uint64_t>(*i) >= n)
     return ErrorTexto{"char: índice " + std::to_string(*i) + " fuera de rango"};
-  return Valor::cadena(texto::subcadena(**s, static_cast<std::size_t>(*i), 1));
+  return Valor::cadena(a[0].como_texto()->subcadena(static_cast<std::size_t>(*i), 1));
 }
 
 Resultado<Valor> f_substring(Args a, double) {
@@ -121,7 +121,7 @@ Resultado<Valor> f_substring(Args a, double) {
   if (!longitud) return ErrorTexto{longitud.error()};
   const auto desde = static_cast<std::size_t>(std::max<std::int64_t>(*inicio, 0));
   const auto cuantos = static_cast<std::size_t>(std::max<std::int64_t>(*longitud, 0));
-  return Valor::cadena(texto::subcadena(**s, desde, cuantos));
+  return Valor::cadena(a[0].como_texto()->subcadena(desde, cuantos));
 }
 
 Resultado<Valor> f_upper(Args a, double) {
@@ -269,6 +269,8 @@ Resultado<const FuncionIntegrada*> resolver_funcion_integrada(std::string_view n
 }
 
 bool es_funcion_size(const FuncionIntegrada& f) { return f.nombre == "size"; }
+
+bool lee_por_posicion(const FuncionIntegrada& f) { return f.implementacion == f_char || f.implementacion == f_substring; }
 
 double avanzar_azar(std::uint64_t& azar) {
   std::uint64_t s = azar;

@@ -38,6 +38,8 @@ Resultado<const FuncionIntegrada*> resolver_funcion_integrada(std::string_view n
 // Whether the row is `size`, which the evaluator answers itself from the
 // array variable named by its argument (and which draws no random number).
 bool es_funcion_size(const FuncionIntegrada& f);
+// Whether the row reads its first argument, a text, by position (char, substring).
+bool lee_por_posicion(const FuncionIntegrada& f);
 
 // The generator's starting state for a run's seed (never zero).
 inline std::uint64_t estado_inicial_azar(std::uint64_t semilla) { return semilla | 1; }

@@ -89,9 +89,6 @@ std::pair<bool, std::size_t> Interprete::funcion_llamada(std::string_view nombre
 void Interprete::desapilar() {
   // Two calls can end within one block (a call in another call's arguments):
   // the frame ended first goes as a gate lets go of one.
-  if (desapilado_) {
-    for (Variable& v : desapilado_->variables) soltar_valor(v.contenido);
-  }
   desapilado_ = std::move(marcos.back());
   marcos.pop_back();
   guardar_cambio(deshacer::Desapilado{});
@@ -131,11 +128,9 @@ void MarcoLlamada::variables_visibles_en(std::vector<VariableVisible>& r) const 
     } else {
       vis.es_arreglo = false;
       vis.elementos = ElementosVisibles();
-      // A text is shared with the variable, not copied; once the variable lets
-      // go of it, it stays counted while a snapshot may still hold it.
-      const Valor& x = *escalar_de(*v.contenido);
-      if (const auto* t = std::get_if<Valor::Texto>(&x.v)) (*t)->marcar_visto();
-      vis.valor = TextoVisible::de(x);
+      // A text is shared with the variable, not copied; it stays counted
+      // while a snapshot still holds it.
+      vis.valor = TextoVisible::de(*escalar_de(*v.contenido));
     }
   }
   r.resize(n);
@@ -270,7 +265,8 @@ Ejecutado<Valor> Interprete::evaluar_indexado(const Expresion::Indice& ix) {
       const Valor texto = *escalar_de(*(*var)->contenido);
       auto i = evaluar_indice(*ix.indice, texto.letras(), nombre);
       if (!i) return std::move(i).fallo();
-      return Valor::cadena(texto::subcadena(*texto.como_cadena(), *i, 1));
+      memoria.indexar(texto);
+      return Valor::cadena(texto.como_texto()->subcadena(*i, 1));
     }
   }
   return fallo("'" + nombre + "' no es un arreglo");
@@ -313,6 +309,7 @@ Ejecutado<Valor> Interprete::llamar_integrada(const Expresion::Llamada& l) {
     if (!x) return x;
     valores.push_back(std::move(*x));
   }
+  if (lee_por_posicion(**f)) memoria.indexar(valores[0]);
   auto resultado = llamar_funcion_integrada(**f, valores, azar);
   if (!resultado) return fallo(resultado.error());
   return std::move(resultado).valor();

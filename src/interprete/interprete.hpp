@@ -206,12 +206,8 @@ class Interprete {
   // report can still be made when memory ran out.
   void soltar_memoria();
   // At a gate: lets go of what the last block kept to undo it, and of the frame
-  // it ended. A long text a stop's snapshot showed stays counted while anyone
-  // (that snapshot) still holds it.
+  // it ended.
   void soltar_lo_deshecho();
-  // Lets go of a variable's old value; a long text a snapshot showed stays
-  // counted while someone still holds it.
-  void soltar_valor(std::optional<Dato>& d);
 
   // The frames as the driver sees them, outermost first.
   std::vector<MarcoLlamadaVisible> marcos_visibles() const;

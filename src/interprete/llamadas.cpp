@@ -19,17 +19,9 @@ Ejecutado<std::vector<Dato>> Interprete::asignar_argumentos(std::size_t k, const
     return fallo("'" + f.name + "' espera " + std::to_string(f.params.size()) + " argumento(s) pero recibió " +
                  std::to_string(argumentos.size()));
   }
-  // Each value is counted as it is made: the values of a call being prepared
-  // are held together before any of them reaches a parameter. Should the
-  // call not be made, they are given back.
-  struct Contados {
-    CuentaMemoria& memoria;
-    std::size_t bytes = 0;
-    bool entregados = false;
-    ~Contados() {
-      if (!entregados) memoria.devolver(bytes);
-    }
-  } contados{memoria};
+  // Each text is counted as it is made: the values of a call being prepared
+  // are held together before any of them reaches a parameter. Should the call
+  // not be made, they go back as they are let go of.
   std::vector<Dato> datos;
   datos.reserve(argumentos.size());
   for (std::size_t i = 0; i < argumentos.size(); ++i) {
@@ -49,13 +41,10 @@ Ejecutado<std::vector<Dato>> Interprete::asignar_argumentos(std::size_t k, const
     } else {
       auto x = evaluar(argumentos[i]);
       if (!x) return std::move(x).fallo();
-      const std::size_t bytes = bytes_de(*x);
-      memoria.tomar(bytes);
-      contados.bytes += bytes;
+      memoria.contar(*x);
       datos.push_back(Dato::escalar(std::move(*x)));
     }
   }
-  contados.entregados = true;
   return datos;
 }
 
@@ -76,11 +65,10 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
     v.tipo = p.type;
     v.es_arreglo = p.isArray;
     if (Valor* x = escalar_de(datos[i])) {
-      // Counted when it was made (see asignar_argumentos); a conversion may change its size.
-      const std::size_t antes = bytes_de(*x);
+      // Counted when it was made (see asignar_argumentos); a conversion may make another value.
       auto convertido = ajustar_a_tipo(std::move(*x), p.type, [&] { return "el parámetro '" + p.name + "'"; });
       if (!convertido) return std::move(convertido).fallo();
-      memoria.cambiar(antes, bytes_de(*convertido));
+      memoria.contar(*convertido);
       v.contenido = Dato::escalar(std::move(*convertido));
     } else {
       v.contenido = std::move(datos[i]);
@@ -115,19 +103,18 @@ Ejecutado<std::optional<Dato>> Interprete::llamar_funcion(std::size_t k, std::ve
       registrar_traza(std::move(r));
     }
   }
-  // What the frame held alone goes back to the budget; an array passed by
-  // reference still belongs to the caller. A local array that is the return
+  // The slots of the frame's own arrays go back to the budget; an array passed
+  // by reference still belongs to the caller. A local array that is the return
   // value is held by that value too, which no caller keeps: it goes back as well.
   // What a stop's snapshot still shows of the frame's arrays stays counted
-  // until the snapshot lets go of it.
+  // until the snapshot lets go of it. Texts go back as they are let go of.
   const Elementos* devuelto = resultado ? resultado->como_arreglo() : nullptr;
   for (const Variable& v : marcos.back().variables) {
-    if (!v.contenido) continue;
-    if (const Elementos* a = v.contenido->como_arreglo()) {
-      const long propios = a == devuelto ? 2 : 1;
-      if (std::get<1>(v.contenido->v).use_count() != propios) continue;
-      a->retener_vistos(memoria);
-    }
+    const Elementos* a = v.contenido ? v.contenido->como_arreglo() : nullptr;
+    if (a == nullptr) continue;
+    const long propios = a == devuelto ? 2 : 1;
+    if (std::get<1>(v.contenido->v).use_count() != propios) continue;
+    a->retener_vistos(memoria);
     memoria.devolver(bytes_de(*v.contenido));
   }
   desapilar();
@@ -178,7 +165,7 @@ Falla correr(Interprete& it, const std::optional<IdBloque>& solo_funcion) {
       auto v = it.pedir_valor(inicio, p.name, p.type, "Parámetro " + p.name + " de " + f.name);
       if (!v) return std::move(v).fallo();
       argumentos += v->texto_depuracion();
-      it.memoria.tomar(bytes_de(*v));
+      it.memoria.contar(*v);
       datos.push_back(Dato::escalar(std::move(*v)));
       continue;
     }
@@ -198,6 +185,7 @@ Falla correr(Interprete& it, const std::optional<IdBloque>& solo_funcion) {
       if (!v) return std::move(v).fallo();
       if (i) argumentos += ", ";
       argumentos += v->texto_depuracion();
+      it.memoria.contar(*v);
       elementos.poner(static_cast<std::size_t>(i), std::move(*v));
     }
     argumentos += "]";

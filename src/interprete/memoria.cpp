@@ -24,15 +24,13 @@ std::size_t bytes_de(const Valor& v) {
   return t != nullptr ? t->size() : 0;
 }
 
-std::size_t bytes_de(const std::optional<Valor>& v) { return v ? bytes_de(*v) : 0; }
-
 std::size_t bytes_de(const Dato& d) {
-  if (const Valor* x = d.como_escalar()) return bytes_de(*x);
-  const Elementos& elementos = *d.como_arreglo();
-  return elementos.size() * sizeof(std::optional<Valor>) + elementos.bytes_textos();
+  const Elementos* elementos = d.como_arreglo();
+  return elementos ? elementos->size() * sizeof(std::optional<Valor>) : 0;
 }
 
 void CuentaMemoria::tomar(std::size_t bytes) {
+  if (devueltos_->load(std::memory_order_relaxed) != 0) devolver(devueltos_->exchange(0, std::memory_order_relaxed));
   const auto cabe = [&] { return usados_ <= limite_ && bytes <= limite_ - usados_; };
   if (!cabe() && !(barrer() && cabe())) throw std::bad_alloc();
   usados_ += bytes;
@@ -67,9 +65,30 @@ bool CuentaMemoria::barrer() {
 
 void CuentaMemoria::devolver(std::size_t bytes) { usados_ -= bytes < usados_ ? bytes : usados_; }
 
-void CuentaMemoria::cambiar(std::size_t antes, std::size_t despues) {
-  if (despues > antes) tomar(despues - antes);
-  else devolver(antes - despues);
+void CuentaMemoria::anotar(const TextoCompartido& t, std::size_t bytes) {
+  if (!t.devolver_a_) t.devolver_a_ = devueltos_;
+  t.contados_ += bytes;
+}
+
+void CuentaMemoria::contar(const Valor& v) {
+  const TextoCompartido* t = v.como_texto();
+  if (t == nullptr || t->devolver_a_ || t->bytes().empty()) return;
+  tomar(t->bytes().size());
+  anotar(*t, t->bytes().size());
+}
+
+void CuentaMemoria::indexar(const Valor& v) {
+  const TextoCompartido* t = v.como_texto();
+  const std::size_t bytes = t ? t->bytes_indice() : 0;
+  if (bytes == 0) return;
+  tomar(bytes);
+  try {
+    t->hacer_indice();
+  } catch (...) {
+    devolver(bytes);
+    throw;
+  }
+  anotar(*t, bytes);
 }
 
 void CuentaMemoria::tomar_traza(std::size_t bytes) {

@@ -1,9 +1,11 @@
 #pragma once
 // The memory budget of one run: the bytes its variables, console lines (echoes
 // of answers included) and trace records hold together, with the block ids and
-// names each of them holds. A run that would pass it ends at that block with
+// names each of them holds. A text value is counted once, however many
+// variables, elements, arguments and snapshots share it. A run that would pass it ends at that block with
 // "No hay memoria suficiente para continuar la ejecución" instead of taking the
 // machine's memory (and the process with it).
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -23,10 +25,10 @@ inline constexpr const char* MENSAJE_SIN_MEMORIA = "No hay memoria suficiente pa
 void fijar_presupuesto_memoria(std::size_t bytes);
 std::size_t presupuesto_memoria();
 
-// Bytes a value adds to the place that holds it: a text's characters.
+// Bytes of a value's text written out in full: its characters.
 std::size_t bytes_de(const Valor& v);
-std::size_t bytes_de(const std::optional<Valor>& v);
-// Bytes of what a variable holds: a scalar's text, or an array's element slots and their texts.
+// Bytes a variable holds of its own: an array's element slots (the texts it
+// holds are counted by themselves, with CuentaMemoria::contar).
 std::size_t bytes_de(const Dato& d);
 
 // What one run holds, counted on the interpreter thread. Taking more than the
@@ -38,19 +40,26 @@ class CuentaMemoria {
 
   void tomar(std::size_t bytes);
   void devolver(std::size_t bytes);
-  // A place that held `antes` bytes now holds `despues`.
-  void cambiar(std::size_t antes, std::size_t despues);
   // A trace record of `bytes`. The driver keeps only the latest records
   // (LIMITE_TRAZA, dropping DESCARTE_TRAZA at once when full): the bytes of
   // the records it drops are given back as it drops them.
   void tomar_traza(std::size_t bytes);
 
-  // What a stop's snapshot may keep alive after the run let go of it (an
-  // array's piece or list that a change had to copy, an array whose function
-  // ended): counted for as long as anyone else holds `quien`, which any thread
-  // may let go of. `retener` counts `bytes` now and never throws (the next
-  // `tomar` or `comprobar` finds a passed budget); `retener_tomados` takes over
-  // bytes already taken with `tomar`.
+  // A value's text is about to be kept (in a variable, an element, an
+  // argument): counted the first time, and given back when the text's last
+  // holder, on any thread, lets go of it. Nothing is counted for a text
+  // already counted.
+  void contar(const Valor& v);
+  // A text is about to be read by position: the index that reading makes is
+  // counted with the text, until its last holder lets go of it.
+  void indexar(const Valor& v);
+
+  // What a stop's snapshot may keep alive after the run let go of it (the
+  // slots of an array's piece or list that a change had to copy, or of an
+  // array whose function ended): counted for as long as anyone else holds
+  // `quien`, which any thread may let go of. `retener` counts `bytes` now and
+  // never throws (the next `tomar` or `comprobar` finds a passed budget);
+  // `retener_tomados` takes over bytes already taken with `tomar`.
   void retener(std::weak_ptr<const void> quien, std::size_t bytes);
   void retener_tomados(std::weak_ptr<const void> quien, std::size_t bytes);
   // Throws std::bad_alloc when what is held passes the budget.
@@ -62,6 +71,8 @@ class CuentaMemoria {
  private:
   std::size_t limite_;
   std::size_t usados_ = 0;
+  // What the texts this run counted gave back as they went.
+  std::shared_ptr<std::atomic<std::size_t>> devueltos_ = std::make_shared<std::atomic<std::size_t>>(0);
   std::deque<std::size_t> traza_;
   struct Retenido {
     std::weak_ptr<const void> quien;
@@ -72,6 +83,8 @@ class CuentaMemoria {
   // Gives back what only the run's snapshots held and they have let go of;
   // true when something came back.
   bool barrer();
+  // Adds `bytes` to what the text gives back to this run when it goes.
+  void anotar(const TextoCompartido& t, std::size_t bytes);
 };
 
 }  // namespace tesmora

@@ -32,6 +32,44 @@ const std::string& TextoCompartido::citado() const {
   return citado_;
 }
 
+TextoCompartido::~TextoCompartido() {
+  if (devolver_a_) devolver_a_->fetch_add(contados_, std::memory_order_relaxed);
+}
+
+std::size_t TextoCompartido::bytes_indice() const {
+  if (indexado_ || letras() == s_.size()) return 0;
+  return (letras() / PASO_INDICE + 1) * sizeof(std::size_t);
+}
+
+void TextoCompartido::hacer_indice() const {
+  if (bytes_indice() == 0) return;
+  indice_.reserve(letras() / PASO_INDICE + 1);
+  std::size_t p = 0;
+  for (std::size_t i = 0; p < s_.size(); ++i) {
+    if (i % PASO_INDICE == 0) indice_.push_back(p);
+    texto::siguiente(s_, p);
+  }
+  indexado_ = true;
+}
+
+std::size_t TextoCompartido::desplazamiento(std::size_t i) const {
+  if (i >= letras()) return s_.size();
+  std::size_t p = indice_[i / PASO_INDICE];
+  for (std::size_t k = i % PASO_INDICE; k > 0; --k) texto::siguiente(s_, p);
+  return p;
+}
+
+std::string TextoCompartido::subcadena(std::size_t desde, std::size_t cuantos) const {
+  const std::size_t n = letras();
+  if (desde >= n) return {};
+  cuantos = std::min(cuantos, n - desde);
+  // One byte per character (invalid bytes also read as one character each).
+  if (n == s_.size()) return s_.substr(desde, cuantos);
+  hacer_indice();
+  const std::size_t inicio = desplazamiento(desde);
+  return s_.substr(inicio, desplazamiento(desde + cuantos) - inicio);
+}
+
 std::size_t Valor::letras() const {
   const Texto* t = std::get_if<2>(&v);
   return t ? (*t)->letras() : 0;
@@ -100,12 +138,9 @@ Elementos::Elementos(std::size_t n) : n_(n) {
 
 namespace {
 
-// What a piece holds: its slots and the characters of its texts.
-std::size_t bytes_trozo(const Trozo& t) {
-  std::size_t n = t.size() * sizeof(std::optional<Valor>);
-  for (const auto& x : t) n += bytes_de(x);
-  return n;
-}
+// What a piece holds of its own: its slots. Its texts are shared with the
+// piece's copies and counted by themselves (CuentaMemoria::contar).
+std::size_t bytes_trozo(const Trozo& t) { return t.size() * sizeof(std::optional<Valor>); }
 
 std::size_t bytes_lista(const ElementosVisibles::Lista& l) { return l.size() * sizeof(l[0]); }
 
@@ -132,9 +167,6 @@ std::optional<Valor> Elementos::poner(std::size_t i, std::optional<Valor> x, Cue
   }
   // Made by this array above and seen by no snapshot since.
   auto& elemento = const_cast<Trozo&>(*trozo)[i % TROZO];
-  const std::size_t antes = elemento && elemento->como_cadena() ? elemento->como_cadena()->size() : 0;
-  const std::size_t despues = x && x->como_cadena() ? x->como_cadena()->size() : 0;
-  bytes_textos_ = bytes_textos_ - antes + despues;
   std::swap(elemento, x);
   return x;
 }

@@ -26,23 +26,45 @@ class CuentaMemoria;
 class TextoCompartido {
  public:
   explicit TextoCompartido(std::string s) : s_(std::move(s)) {}
+  // Gives back what a run counted of it (see CuentaMemoria::contar).
+  ~TextoCompartido();
+  TextoCompartido(const TextoCompartido&) = delete;
+  TextoCompartido& operator=(const TextoCompartido&) = delete;
+
   const std::string& bytes() const { return s_; }
   std::size_t letras() const;
   // The text between double quotes, as the trace and the variables panel show
   // it: made once, when first asked for (from any thread).
   const std::string& citado() const;
-  // Whether a stop's snapshot has shown it: marked and read on the
-  // interpreter thread only.
-  void marcar_visto() const { visto_ = true; }
-  bool visto() const { return visto_; }
+
+  // Characters [desde, desde + cuantos) of the text, clamped to it. Reading at
+  // any position costs about what it costs at the start: a text of one byte
+  // per character is read directly; any other is read through an index of
+  // where every PASO_INDICE-th character starts, made on the first such read.
+  // Reading by position and the index belong to one thread at a time (the
+  // run's).
+  std::string subcadena(std::size_t desde, std::size_t cuantos) const;
+  // The bytes the index would take: 0 once it is made or when the text needs none.
+  std::size_t bytes_indice() const;
+  void hacer_indice() const;
 
  private:
+  friend class CuentaMemoria;
   static constexpr std::size_t SIN_CONTAR = static_cast<std::size_t>(-1);
+  static constexpr std::size_t PASO_INDICE = 64;
+  // Byte offset of character `i`, i <= letras(), on a text with an index.
+  std::size_t desplazamiento(std::size_t i) const;
+
   std::string s_;
-  mutable bool visto_ = false;
   mutable std::atomic<std::size_t> letras_{SIN_CONTAR};
   mutable std::once_flag citado_hecho_;
   mutable std::string citado_;
+  mutable std::vector<std::size_t> indice_;
+  mutable bool indexado_ = false;
+  // Set by the run that counted the text, on its thread while it holds the
+  // text; read when the last holder (on any thread) lets go of it.
+  mutable std::shared_ptr<std::atomic<std::size_t>> devolver_a_;
+  mutable std::size_t contados_ = 0;
 };
 
 // One value. The alternatives are in TipoDato order (Entero, Real, Cadena,
@@ -71,6 +93,11 @@ struct Valor {
     return t ? &(*t)->bytes() : nullptr;
   }
   const bool* como_logico() const { return std::get_if<3>(&v); }
+  // The shared text of a Cadena, or null.
+  const TextoCompartido* como_texto() const {
+    const Texto* t = std::get_if<2>(&v);
+    return t ? t->get() : nullptr;
+  }
   // The characters (code points) of a Cadena, counted once per text; 0 for other types.
   std::size_t letras() const;
 
@@ -143,8 +170,6 @@ class Elementos {
   // For an array the run lets go of: counts in `cuenta` the pieces and list
   // that snapshots may still hold, for as long as they hold them.
   void retener_vistos(CuentaMemoria& cuenta) const;
-  // The bytes of the texts the elements hold.
-  std::size_t bytes_textos() const { return bytes_textos_; }
   // A snapshot of the elements as they are now.
   ElementosVisibles instantanea();
 
@@ -160,7 +185,6 @@ class Elementos {
   std::uint64_t instantaneas_ = 0;
   bool lista_vista_ = false;
   std::size_t n_ = 0;
-  std::size_t bytes_textos_ = 0;
 };
 
 // What a variable holds once it has a value: a scalar, or a shared array.

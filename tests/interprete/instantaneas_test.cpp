@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "ayuda.hpp"
 #include "interprete/memoria.hpp"
@@ -46,13 +47,29 @@ TEST(Elementos, UnaInstantaneaNoVeLosCambiosPosteriores) {
             ElementosVisibles({Valor::entero(2), Valor::entero(4)}));
 }
 
-TEST(Elementos, CuentaLosBytesDeSusTextos) {
+TEST(Elementos, UnTextoCuentaUnaVezYVuelveCuandoSuUltimoDuenoLoSuelta) {
+  fijar_presupuesto_memoria(std::size_t{1} << 20);
+  CuentaMemoria cuenta;
+  Valor t = Valor::cadena(std::string(1000, 'x'));
+  Valor copia = t;
   Elementos e(10);
-  e.poner(2, Valor::cadena("abcd"));
-  e.poner(3, Valor::cadena("xy"));
-  e.poner(2, Valor::entero(5));
-  EXPECT_EQ(e.bytes_textos(), 2u);
+  e.poner(2, t);
+  // The text is kept in three places and counted once.
+  for (const Valor* v : std::initializer_list<const Valor*>{&t, &copia, &*e[2]}) cuenta.contar(*v);
+  EXPECT_EQ(cuenta.usados(), 1000u);
+  // Two holders let go: the element still holds it.
+  t = Valor{};
+  copia = Valor::entero(1);
+  cuenta.comprobar();
+  EXPECT_EQ(cuenta.usados(), 1000u);
+  // The last holder lets go on another thread (a snapshot's driver).
+  std::optional<Valor> ultimo = e.poner(2, std::nullopt);
+  std::thread([u = std::move(ultimo)]() mutable { u.reset(); }).join();
+  cuenta.comprobar();
+  EXPECT_EQ(cuenta.usados(), 0u);
+  // An array holds its slots of its own.
   EXPECT_EQ(bytes_de(Dato::arreglo(10)), 10 * sizeof(std::optional<Valor>));
+  fijar_presupuesto_memoria(0);
 }
 
 TEST(Instantaneas, ParametrosPorReferenciaCompartenElArregloDelLlamador) {

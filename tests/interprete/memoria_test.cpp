@@ -109,6 +109,34 @@ TEST_F(Presupuesto, LosArgumentosDeUnaLlamadaCuentanMientrasSePreparan) {
   EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
 }
 
+TEST_F(Presupuesto, UnTextoCompartidoCuentaUnaVez) {
+  // t holds one long text for the whole run. Each pass copies it into s, waits
+  // for an answer (a stop whose snapshot shows both) and puts "x" in s; or each
+  // element of an array takes it. However many places and snapshots share the
+  // text and let go of it, it counts once. (Each record "s ← t  ⇒  ..." of
+  // the trace keeps a whole copy of its own: 45 passes of 16 MiB stay under
+  // the 1 GiB budget with them.)
+  fijar_presupuesto_memoria(0);
+  const auto texto = [](std::size_t bytes) { return "\"" + std::string(bytes, 'a') + "\""; };
+  struct Caso {
+    const char* que;
+    std::size_t bytes;
+    std::size_t respuestas;
+  };
+  for (const Caso& c : {Caso{"64 KiB", 64 << 10, 20000}, Caso{"16 MiB", 16 << 20, 45}}) {
+    const Programa p =
+        programa({declarar("t, s", TipoDato::Cadena), declarar("k"), asignar("t", texto(c.bytes)),
+                  mientras("verdadero", {asignar("s", "t"), leer("k"), asignar("s", "\"x\"")})});
+    const SesionEjecucion s = correr(p, std::vector<std::string>(c.respuestas, "1"));
+    EXPECT_EQ(s.estado, EstadoSesion::EsperandoEntrada) << c.que << ": " << error(s);
+    EXPECT_EQ(s.entradas.size(), c.respuestas) << c.que;
+  }
+  const SesionEjecucion s =
+      correr(programa({declarar("t", TipoDato::Cadena), arreglo("a", TipoDato::Cadena, "20000"), declarar("i"),
+                       asignar("t", texto(64 << 10)), para("i", "0", "19999", "1", {asignar("a[i]", "t")})}));
+  EXPECT_EQ(s.estado, EstadoSesion::Terminada) << error(s);
+}
+
 TEST_F(Presupuesto, UnArregloLocalDevueltoVuelveAlPresupuesto) {
   // Each call's array (3 MiB of slots) is its return value, which nobody
   // keeps: 30 calls hold 90 MiB only if the calls never give it back.
