@@ -154,7 +154,16 @@ bool atender_linea(const std::filesystem::path& raiz, std::string_view linea, Re
     mensaje = std::move(*leido);
     ids = textos_de_id(linea);
   } catch (const std::bad_alloc&) {
-    return respuestas.sin_memoria();
+    // Each message whose id can be read gets the error with it, as written;
+    // a line with none gets one error without id.
+    bool con_id = false;
+    IdsDeLinea recorrido(linea);
+    for (std::optional<std::string_view> id; recorrido.siguiente(id);) {
+      if (!id || !id_escribible(*id)) continue;
+      con_id = true;
+      if (!respuestas.sin_memoria(*id)) return false;
+    }
+    return con_id || respuestas.sin_memoria();
   }
   const auto id = [&ids](std::size_t i) { return i < ids.size() ? ids[i] : std::nullopt; };
   if (!mensaje.is_array()) return responder(raiz, mensaje, id(0), respuestas);

@@ -1,5 +1,6 @@
 #include "mcp/json_limitado.hpp"
 
+#include <cctype>
 #include <string>
 
 #include "texto/texto.hpp"
@@ -219,33 +220,100 @@ FallaPrevia revisar_json_previo(std::string_view texto, std::size_t limite, std:
   return FallaPrevia::Ninguna;
 }
 
-std::vector<std::optional<std::string_view>> textos_de_id(std::string_view linea) {
-  std::vector<std::optional<std::string_view>> ids;
-  Recorrido r(linea);
-  // The parser skips a byte-order mark at the very start of the text; so does
-  // this walk, or the ids would not be found.
-  if (linea.starts_with(MARCA_DE_ORDEN)) r.pos = MARCA_DE_ORDEN.size();
-  r.blancos();
-  if (r.actual() == '{') {
-    ids.push_back(r.id_de_objeto());
-  } else if (r.actual() == '[') {
-    ++r.pos;
-    r.blancos();
-    while (!r.fin() && r.actual() != ']') {
+bool IdsDeLinea::siguiente(std::optional<std::string_view>& id) {
+  Recorrido r(linea_);
+  r.pos = pos_;
+  id.reset();
+  switch (estado_) {
+    case Estado::Fin: return false;
+    case Estado::Inicio:
+      // The parser skips a byte-order mark at the very start of the text; so
+      // does this walk, or the ids would not be found.
+      if (linea_.starts_with(MARCA_DE_ORDEN)) r.pos = MARCA_DE_ORDEN.size();
+      r.blancos();
+      if (r.actual() == '[') {
+        ++r.pos;
+        r.blancos();
+        estado_ = Estado::EnLote;
+        pos_ = r.pos;
+        return siguiente(id);
+      }
+      if (r.actual() == '{') id = r.id_de_objeto();
+      estado_ = Estado::Fin;
+      return true;
+    case Estado::EnLote:
+      if (r.fin() || r.actual() == ']') {
+        estado_ = Estado::Fin;
+        return false;
+      }
       if (r.actual() == '{') {
-        ids.push_back(r.id_de_objeto());
+        id = r.id_de_objeto();
       } else {
-        ids.emplace_back();
+        const std::size_t antes = r.pos;
         r.valor();
+        // A stray byte of a text that is not JSON: step over it.
+        if (r.pos == antes) ++r.pos;
       }
       r.blancos();
       if (r.actual() == ',') ++r.pos;
       r.blancos();
-    }
-  } else {
-    ids.emplace_back();
+      pos_ = r.pos;
+      return true;
   }
+  return false;
+}
+
+std::vector<std::optional<std::string_view>> textos_de_id(std::string_view linea) {
+  std::vector<std::optional<std::string_view>> ids;
+  IdsDeLinea recorrido(linea);
+  for (std::optional<std::string_view> id; recorrido.siguiente(id);) ids.push_back(id);
   return ids;
+}
+
+bool id_escribible(std::string_view id) {
+  if (id == "null") return true;
+  const auto digito = [&](std::size_t i) { return i < id.size() && id[i] >= '0' && id[i] <= '9'; };
+  const auto hex = [&](std::size_t i) { return i < id.size() && std::isxdigit(static_cast<unsigned char>(id[i])); };
+  if (!id.empty() && id.front() == '"') {
+    if (id.size() < 2 || id.back() != '"' || !texto::utf8_valido(id)) return false;
+    for (std::size_t i = 1; i + 1 < id.size(); ++i) {
+      const auto c = static_cast<unsigned char>(id[i]);
+      if (c < 0x20 || c == '"') return false;
+      if (c != '\\') continue;
+      if (i + 2 >= id.size()) return false;
+      const char e = id[++i];
+      if (e == 'u') {
+        for (std::size_t k = 1; k <= 4; ++k) {
+          if (!hex(i + k)) return false;
+        }
+        if (i + 4 >= id.size() - 1) return false;
+        i += 4;
+      } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+  std::size_t i = 0;
+  if (i < id.size() && id[i] == '-') ++i;
+  if (!digito(i)) return false;
+  if (id[i] == '0') {
+    ++i;
+  } else {
+    while (digito(i)) ++i;
+  }
+  if (i < id.size() && id[i] == '.') {
+    if (!digito(++i)) return false;
+    while (digito(i)) ++i;
+  }
+  if (i < id.size() && (id[i] == 'e' || id[i] == 'E')) {
+    ++i;
+    if (i < id.size() && (id[i] == '+' || id[i] == '-')) ++i;
+    if (!digito(i)) return false;
+    while (digito(i)) ++i;
+  }
+  return i == id.size();
 }
 
 std::optional<nlohmann::json> analizar_json_limitado(std::string_view texto, std::string& error,

@@ -51,4 +51,24 @@ void desarmar_json(nlohmann::json& valor) noexcept;
 // members the last counts, as in the parsed value.
 std::vector<std::optional<std::string_view>> textos_de_id(std::string_view linea);
 
+// The entries of textos_de_id one by one, allocating nothing: for a line
+// that memory could not hold parsed. Safe on any text; on one that is not
+// valid JSON an entry may be anything (see id_escribible).
+class IdsDeLinea {
+ public:
+  explicit IdsDeLinea(std::string_view linea) : linea_(linea) {}
+  // Puts the next message's entry in `id`; false when there are no more.
+  bool siguiente(std::optional<std::string_view>& id);
+
+ private:
+  enum class Estado { Inicio, EnLote, Fin };
+  std::string_view linea_;
+  std::size_t pos_ = 0;
+  Estado estado_ = Estado::Inicio;
+};
+
+// Whether `id` is one whole JSON string, number or null: a value a reply can
+// carry as it stands.
+bool id_escribible(std::string_view id);
+
 }  // namespace tesmora

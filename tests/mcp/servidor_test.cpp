@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -231,6 +232,40 @@ TEST(ServidorMcp, IdsAreEchoedAsTheClientWroteThem) {
   // Of repeated ids the last counts, as in the parsed request; an "id" inside params is not the request's.
   const auto s = servir("{\"id\":1,\"params\":{\"id\":5},\"id\":2.0,\"method\":\"ping\"}\n");
   EXPECT_EQ(s.salida, "{\"id\":2.0,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
+// When a line cannot be parsed for lack of memory, its ids are read from the
+// text alone, which may then be cut or broken anywhere: a reply carries only
+// an id that stands whole, and the walk ends on any text.
+TEST(ServidorMcp, IdsReadWithoutParsingAreCheckedBeforeTheyAreEchoed) {
+  for (const char* id : {"1", "-0", "1.50", "-2.5E-3", "18446744073709551617", "null", "\"\"", "\"a\\u00e9\\\"\\/\"",
+                         "\"é\""}) {
+    EXPECT_TRUE(tesmora::id_escribible(id)) << id;
+  }
+  for (const char* id : {"", "01", "1.", "-", "1e", "+1", "1 ", "\"abc", "\"", "\"a\\x\"", "\"a\\u12\"", "\"\\\"",
+                         "\"\x01\"", "\"\xff\"", "[1]", "nul", "true", "\"a\"b\""}) {
+    EXPECT_FALSE(tesmora::id_escribible(id)) << id;
+  }
+  // The first entry of each line, and the walk's end.
+  const std::pair<std::string, std::optional<std::string>> lineas[] = {
+      {"{\"id\":7,\"method\":\"ping\"", "7"}, {"[{\"id\":1}, ,,, }", "1"}, {"[{\"id\":", ""},
+      {"[\"\\", std::nullopt},              {"x", std::nullopt},          {"", std::nullopt},
+  };
+  for (const auto& [linea, primero] : lineas) {
+    tesmora::IdsDeLinea ids(linea);
+    std::optional<std::string_view> id;
+    ASSERT_TRUE(ids.siguiente(id)) << linea;
+    EXPECT_EQ(id ? std::optional<std::string>(*id) : std::nullopt, primero) << linea;
+    int resto = 0;
+    while (ids.siguiente(id)) ASSERT_LT(++resto, 10) << linea;
+  }
+  // A batch: one entry per element, an id or none.
+  std::vector<std::optional<std::string>> hallados;
+  tesmora::IdsDeLinea ids("[{\"id\":1},5,\"x\",{\"method\":\"m\"},{\"id\":\"b\"}]");
+  for (std::optional<std::string_view> id; ids.siguiente(id);) {
+    hallados.push_back(id ? std::optional<std::string>(*id) : std::nullopt);
+  }
+  EXPECT_EQ(hallados, (std::vector<std::optional<std::string>>{"1", std::nullopt, std::nullopt, std::nullopt, "\"b\""}));
 }
 
 // A program whose deepest container stands at level 4 + niveles_extra (block

@@ -113,7 +113,12 @@ TEST(SinMemoriaMcp, AllocationFailureIsAnsweredAndServingGoesOn) {
   };
   const Caso casos[] = {
       {"reading the line", "[" + repetir(ping, 20000) + "]", 256 << 10, sin_memoria + "null,\"jsonrpc\":\"2.0\"}"},
-      {"parsing it", "[" + ping + "," + repetir("0", 100000) + "]", 1 << 20, sin_memoria + "null,\"jsonrpc\":\"2.0\"}"},
+      {"parsing it", "[" + ping + "," + repetir("0", 100000) + "]", 1 << 20, sin_memoria + "1,\"jsonrpc\":\"2.0\"}"},
+      // The id as the client wrote it, escapes and all, from before the part that did not fit.
+      {"parsing a request", "{\"id\":\"a\\u00e9\\\"\",\"method\":\"ping\",\"params\":{\"x\":[" + repetir("0", 100000) + "]}}",
+       1 << 20, sin_memoria + "\"a\\u00e9\\\"\",\"jsonrpc\":\"2.0\"}"},
+      {"parsing a notification", "{\"method\":\"ping\",\"params\":[" + repetir("0", 100000) + "]}", 1 << 20,
+       sin_memoria + "null,\"jsonrpc\":\"2.0\"}"},
       // Parsed within the cap; taking it apart must not need more.
       {"freeing it", "[" + ping + ",[" + repetir("[0]", 40000) + ",[" + repetir("0", 40000) + "]]]", 3 << 19,
        "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}"},
@@ -122,12 +127,12 @@ TEST(SinMemoriaMcp, AllocationFailureIsAnsweredAndServingGoesOn) {
   };
   for (const Caso& c : casos) {
     const auto lineas = servir(c.linea + "\n{\"id\":99,\"method\":\"ping\"}\n", c.limite);
-    ASSERT_EQ(lineas.size(), 2u) << c.que;
+    ASSERT_EQ(lineas.size(), 2u) << c.que << ": " << (lineas.empty() ? "" : lineas[0]);
     EXPECT_EQ(lineas[0], c.respuesta) << c.que;
     EXPECT_EQ(lineas[1], "{\"id\":99,\"jsonrpc\":\"2.0\",\"result\":{}}") << c.que;
   }
   // Without the cap every line is served.
-  const auto lineas = servir(casos[1].linea + "\n" + casos[3].linea + "\n", 0);
+  const auto lineas = servir(casos[1].linea + "\n" + casos[5].linea + "\n", 0);
   ASSERT_EQ(lineas.size(), 2u);
   EXPECT_EQ(lineas[0], "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}");
   EXPECT_EQ(lineas[1].rfind("{\"id\":18446744073709551617,\"jsonrpc\":\"2.0\",\"result\":{\"contents\":", 0), 0u);
