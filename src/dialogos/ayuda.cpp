@@ -78,8 +78,8 @@ const SeccionAyuda SECCIONES_AYUDA[8] = {
     {"Privacidad",
      "Sus programas se quedan en su equipo: sólo se guardan donde usted elige, más una copia de respaldo en la "
      "carpeta de Tesmora para no perder cambios. Nada se envía a QUENLAR. Sólo si usa el agente, el diagrama y sus "
-     "mensajes van directo de su equipo a Anthropic con su propia llave, que se guarda en este equipo (cifrada en "
-     "Windows)."},
+     "mensajes van directo de su equipo a Anthropic con su propia llave, que se guarda en este equipo, en un "
+     "archivo de su carpeta de datos que sólo su usuario puede leer (no se cifra)."},
 };
 
 void cuerpo_ayuda(float ancho, const Textura& logo) {

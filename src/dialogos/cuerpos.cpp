@@ -122,9 +122,12 @@ void campos_bloque(C& c, bool primera, const std::vector<std::string>& nombres,
     std::string* miembros[] = {&pa->from, &pa->to, &pa->step};
     const char* rotulos[] = {"Desde", "Hasta", "Paso"};
     // Groups in the body's own window, not child windows: Tab goes on from
-    // one column to the next.
+    // one column to the next. Each column starts at the row's top (a column
+    // put on the same line would take the text baseline of the field before
+    // it, and sit lower).
+    const ImVec2 fila = ImGui::GetCursorScreenPos();
     for (int i = 0; i < 3; ++i) {
-      if (i > 0) ImGui::SameLine();
+      ImGui::SetCursorScreenPos(ImVec2(fila.x + static_cast<float>(i) * (col + espacio_x), fila.y));
       ImGui::BeginGroup();
       ImGui::PushItemWidth(col);
       {
@@ -142,7 +145,7 @@ void campos_bloque(C& c, bool primera, const std::vector<std::string>& nombres,
     } else {
       ImGui::SetNextItemWidth(300);
       ui::Empuje e;
-      e.fuente(Familia::Proporcional, 14.0f);
+      e.fuente(Familia::Proporcional, 14.0f).emergente();
       const bool abierto = ImGui::BeginCombo("##llamar", ll->name.empty() ? "— elegir —" : ll->name.c_str());
       ui::de_ultimo(false, "Función");
       if (abierto) {

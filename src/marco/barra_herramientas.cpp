@@ -163,7 +163,8 @@ void combo(const char* id, std::string_view mostrado, std::string_view nombre, s
       .color(ImGuiCol_FrameBg, papel())
       .color(ImGuiCol_FrameBgHovered, papel())
       .color(ImGuiCol_Button, papel())
-      .color(ImGuiCol_ButtonHovered, papel());
+      .color(ImGuiCol_ButtonHovered, papel())
+      .emergente();
   ImGui::SetNextItemWidth(ancho);
   ui::registrar(nombre, min, max, !ui::deshabilitado());
   // The toolkit's arrow square is too wide for these narrow boxes; a caret

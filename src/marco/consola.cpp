@@ -172,6 +172,8 @@ void texto_burbuja(App& app, const BurbujaSeleccionable& b, const Letra& letra, 
     ui::registrar(VER_BLOQUE, b.caja.Min, b.caja.Max);
     ui::ayuda(VER_BLOQUE);
   }
+  ui::Empuje e;
+  e.emergente();
   if (ImGui::BeginPopupContextItem("##menu-burbuja")) {
     // The console floating on the canvas is put in front every frame; its menu goes in front of it.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());

@@ -128,7 +128,7 @@ void dibujar_selector_modelo(App& app) {
   }
   ImGui::BeginDisabled(ag.trabajando || ag.modelos.empty());
   ui::Empuje e;
-  e.fuente(Familia::Proporcional, 12.5f);
+  e.fuente(Familia::Proporcional, 12.5f).emergente();
   ImGui::SetNextItemWidth(ANCHO_SELECTOR);
   const bool abierto = ImGui::BeginCombo("##modelo", mostrado.c_str());
   ui::de_ultimo(false, "Modelo");
@@ -284,11 +284,15 @@ void dibujar_burbuja_chat(App& app, const std::string& t, float w, bool derecha,
     ui::texto_seleccionable(id, burbuja, ImGui::GetWindowDrawList(), f, tam, pos, color, resaltado, t, limite);
   });
   ImGui::PopFont();
-  if (ImGui::BeginPopupContextItem("##burbuja")) {
-    if (ui::de_ultimo(ImGui::MenuItem("Copiar"), "Copiar") && app.entorno.portapapeles) {
-      app.entorno.portapapeles->escribir_texto(ui::seleccion_de(id).value_or(t));
+  {
+    ui::Empuje e;
+    e.emergente();
+    if (ImGui::BeginPopupContextItem("##burbuja")) {
+      if (ui::de_ultimo(ImGui::MenuItem("Copiar"), "Copiar") && app.entorno.portapapeles) {
+        app.entorno.portapapeles->escribir_texto(ui::seleccion_de(id).value_or(t));
+      }
+      ImGui::EndPopup();
     }
-    ImGui::EndPopup();
   }
   ImGui::PopID();
 }

@@ -254,6 +254,29 @@ Empuje& Empuje::var(ImGuiStyleVar cual, ImVec2 valor) {
   return *this;
 }
 
+namespace {
+
+// The value a style variable had before the oldest of its pushes still in
+// force: the theme's own (the current one when nothing pushed it).
+const ImGuiStyleMod* empuje_mas_antiguo(ImGuiStyleVar cual) {
+  for (const ImGuiStyleMod& m : GImGui->StyleVarStack) {
+    if (m.VarIdx == cual) return &m;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Empuje& Empuje::emergente() {
+  if (const ImGuiStyleMod* m = empuje_mas_antiguo(ImGuiStyleVar_WindowPadding)) {
+    var(ImGuiStyleVar_WindowPadding, ImVec2(m->BackupFloat[0], m->BackupFloat[1]));
+  }
+  for (ImGuiStyleVar cual : {ImGuiStyleVar_PopupRounding, ImGuiStyleVar_PopupBorderSize}) {
+    if (const ImGuiStyleMod* m = empuje_mas_antiguo(cual)) var(cual, m->BackupFloat[0]);
+  }
+  return *this;
+}
+
 void Empuje::soltar() {
   if (fuentes_ + colores_ + vars_ == 0) return;
   IM_ASSERT(ventana_ == GImGui->CurrentWindow && "a scope's pushes are popped in the window they were pushed in");
@@ -684,6 +707,10 @@ void ayuda(std::string_view t) {
   // A new tooltip window measures itself in its first frame and shows from
   // the second: ask for that frame.
   if (g_reposo.cuadros_visible++ < 2) pedir_repintado(0);
+  Empuje e;
+  e.emergente();
+  // A disabled control's tooltip is read as any other: not dimmed with it.
+  if (GImGui->DisabledStackSize > 0) e.var(ImGuiStyleVar_Alpha, GImGui->DisabledAlphaBackup);
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
   texto(t);

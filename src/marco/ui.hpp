@@ -128,6 +128,10 @@ class Empuje {
   Empuje& color(ImGuiCol cual, ImU32 valor);
   Empuje& var(ImGuiStyleVar cual, float valor);
   Empuje& var(ImGuiStyleVar cual, ImVec2 valor);
+  // For a tooltip, menu or list that opens inside this scope: the padding,
+  // rounding and border the theme gives such windows, whatever the window it
+  // opens from pushed for its own layout (a panel without padding, say).
+  Empuje& emergente();
   // Pops everything pushed so far; the window must be the one pushed in.
   void soltar();
 

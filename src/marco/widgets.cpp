@@ -339,7 +339,8 @@ void dibujar_opciones_vista(int modo, bool& seguir, bool& conteo, Ajustes& ajust
   if (modo == 2) {
     ui::Empuje e;
     e.fuente(Familia::Proporcional, TAM_OPCIONES)
-        .var(ImGuiStyleVar_FramePadding, ImVec2(8, std::max(0.0f, (alto - TAM_OPCIONES) / 2 - 1)));
+        .var(ImGuiStyleVar_FramePadding, ImVec2(8, std::max(0.0f, (alto - TAM_OPCIONES) / 2 - 1)))
+        .emergente();
     ImGui::SetNextItemWidth(70);
     // Named from its own rectangle: once the list is open, the toolkit's last
     // item is in the list's window.

@@ -5,8 +5,12 @@
 #include <imgui_internal.h>
 
 #include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "../ventana/banco.hpp"
+#include "estilo/fuentes.hpp"
 #include "dialogos/dialogos.hpp"
 #include "lienzo/disposicion.hpp"
 #include "modelo/arbol.hpp"
@@ -510,6 +514,45 @@ TEST(Ventanas, TabRecorreLosCamposEnOrdenDeLectura) {
   EXPECT_EQ(copia.params[0].name, "1");
   EXPECT_EQ(copia.params[1].name, "b");
   EXPECT_EQ(copia.returnVar, "r");
+}
+
+// The for dialog's three fields stand in one row, their labels above them at one height.
+TEST(Ventanas, LasTresColumnasDelParaQuedanEnUnaFila) {
+  Fijo f;
+  f.app().agregar_bloque(bloque_con(C::Para{"", "", "", "", {}}));
+  f.asentar();
+  const ui::ControlAccesible* campos[] = {f.mano.buscar("Desde"), f.mano.buscar("Hasta"), f.mano.buscar("Paso")};
+  for (const ui::ControlAccesible* c : campos) ASSERT_NE(c, nullptr) << f.mano.nombres();
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(campos[i]->min.y, campos[0]->min.y) << i;
+    EXPECT_EQ(campos[i]->max.y, campos[0]->max.y) << i;
+    EXPECT_GT(campos[i]->min.x, campos[i - 1]->max.x) << i;
+  }
+  // The labels are drawn right above their fields, at one height: the
+  // glyphs of "D", "H" and "P" start on one line.
+  std::vector<float> tops;
+  const ImGuiWindow* w = nullptr;
+  for (ImGuiWindow* v : GImGui->Windows) {
+    if (v->Active && std::string_view(v->Name).find(ID_DIALOGO_BLOQUE) != std::string_view::npos) w = v;
+  }
+  ASSERT_NE(w, nullptr);
+  ImFont* f13 = fuente_para_escalar(Familia::Proporcional, 13.0f);
+  for (char letra : {'D', 'H', 'P'}) {
+    const ImFontGlyph* g = f13->FindGlyph(static_cast<ImWchar>(letra));
+    ASSERT_NE(g, nullptr);
+    std::optional<float> top;
+    for (const ImDrawList* l : {w->DrawList}) {
+      for (const ImDrawVert& v : l->VtxBuffer) {
+        if (v.uv.x == g->U0 && v.uv.y == g->V0 && v.pos.y < campos[0]->min.y && v.pos.y > campos[0]->min.y - 30) {
+          top = v.pos.y;
+        }
+      }
+    }
+    ASSERT_TRUE(top) << letra;
+    tops.push_back(*top);
+  }
+  EXPECT_EQ(tops[1], tops[0]);
+  EXPECT_EQ(tops[2], tops[0]);
 }
 
 // A long caption is cut to the breakpoint dialog's width, whole in the tooltip.
