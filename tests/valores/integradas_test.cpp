@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
+
+#include "texto/texto.hpp"
 
 using namespace tesmora;
 
@@ -167,3 +170,26 @@ TEST(Integradas, Resultados) {
   };
   for (const auto& c : casos) EXPECT_EQ(llamar(c.nombre, c.args), c.esperado) << c.nombre;
 }
+
+namespace tesmora {
+namespace {
+
+// Reading by position gives what a scan from the start gives, at every place
+// of a text: one byte per character, and mixed widths and invalid bytes
+// around the index's steps.
+TEST(Valor, LeerPorPosicionComoDesdeElPrincipio) {
+  std::string mixto;
+  for (int i = 0; i < 70; ++i) mixto += i % 7 == 0 ? "ñ" : i % 11 == 0 ? "😀" : i % 13 == 0 ? "\xff" : "a";
+  for (const std::string& s : {std::string(), std::string(200, 'x'), mixto + mixto, std::string("\xe2\x82") + mixto}) {
+    const TextoCompartido t(s);
+    const std::size_t n = t.letras();
+    for (std::size_t desde = 0; desde <= n + 1; ++desde) {
+      for (std::size_t cuantos : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{65}, n, std::size_t(-1)}) {
+        ASSERT_EQ(t.subcadena(desde, cuantos), texto::subcadena(s, desde, cuantos)) << desde << " " << cuantos;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tesmora
