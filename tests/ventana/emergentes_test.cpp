@@ -131,5 +131,36 @@ TEST_F(Emergentes, LaListaDeOpcionesDeVistaEnUnEncabezadoEstrecho) {
   como_el_tema(abierta(ImGuiWindowFlags_Popup), "opciones de vista", true);
 }
 
+TEST_F(Emergentes, LasListasDeModeloYDeFuncionALlamar) {
+  app().pestana_derecha = PestanaDerecha::Agente;
+  app().agente.llave = "sk-ant-abcdef1234";
+  app().agente.modelos = {{"claude-opus-5", "Claude Opus 5"}, {"claude-sonnet-4-5", "Claude Sonnet 4.5"}};
+  app().agente.modelo = "claude-opus-5";
+  mano.cuadro();
+  ASSERT_TRUE(mano.clic("Modelo"));
+  mano.cuadro();
+  ASSERT_TRUE(mano.existe("Claude Sonnet 4.5"));
+  como_el_tema(abierta(ImGuiWindowFlags_Popup), "modelo", true);
+  // Resting on a row shows its id in a tooltip over the list.
+  ASSERT_TRUE(mano.mover("Claude Sonnet 4.5"));
+  mano.esperar(0.5f);
+  mano.cuadro();
+  como_el_tema(abierta(ImGuiWindowFlags_Tooltip), "fila de modelo");
+  mano.tecla(GLFW_KEY_ESCAPE);
+
+  Programa p = Programa::nuevo();
+  Funcion doble;
+  doble.id = nuevo_id();
+  doble.name = "Doble";
+  p.functions.push_back(std::move(doble));
+  app().reemplazar_programa(std::move(p), std::nullopt);
+  app().agregar_bloque(bloque_con(C::Llamar{"Doble", ""}));
+  mano.cuadros(4);
+  ASSERT_TRUE(mano.clic("Función")) << mano.nombres();
+  mano.cuadro();
+  ASSERT_TRUE(mano.existe("Doble"));
+  como_el_tema(abierta(ImGuiWindowFlags_Popup), "función a llamar", true);
+}
+
 }  // namespace
 }  // namespace tesmora
